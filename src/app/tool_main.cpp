@@ -1,0 +1,210 @@
+// zefkon-tool: headless commands on plan files (convert, check, dump, render).
+#include <QGuiApplication>
+#include <QImage>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/tool_dump.h"
+#include "files/archive.h"
+#include "model/view.h"
+#include "ui/qt_canvas.h"
+
+using namespace zefkon;
+
+namespace {
+
+const char* kUsage =
+    "Aufruf: zefkon-tool BEFEHL [ARGUMENTE]\n"
+    "\n"
+    "Befehle:\n"
+    "  convert EIN AUS   liest den Gleisplan EIN und schreibt ihn nach AUS\n"
+    "  check DATEI       prüft, ob DATEI fehlerfrei bis zum Ende gelesen werden kann\n"
+    "  dump DATEI        gibt alle Objekte von DATEI als JSON aus\n"
+    "  render DATEI AUS.png [--size BxH] [--mode 0|1|2]\n"
+    "                    zeichnet den Gleisplan in ein PNG-Bild\n"
+    "\n"
+    "'zefkon-tool BEFEHL --help' beschreibt einen Befehl.\n";
+
+const char* kConvertHelp =
+    "Aufruf: zefkon-tool convert EIN AUS\n"
+    "\n"
+    "Liest den Gleisplan EIN und schreibt alle gelesenen Objekte nach AUS.\n"
+    "Ist EIN beschädigt, wird geschrieben, was gelesen werden konnte; die Fehler\n"
+    "stehen auf der Standardfehlerausgabe und der Rückgabewert ist 1.\n"
+    "Kann AUS nicht geschrieben werden, bleibt AUS unverändert (Rückgabewert 1).\n";
+
+const char* kCheckHelp =
+    "Aufruf: zefkon-tool check DATEI\n"
+    "\n"
+    "Rückgabewert 0, wenn DATEI fehlerfrei bis zum Ende gelesen werden kann;\n"
+    "sonst werden die Fehler mit ihrer Byte-Position ausgegeben (Rückgabewert 1).\n";
+
+const char* kDumpHelp =
+    "Aufruf: zefkon-tool dump DATEI\n"
+    "\n"
+    "Gibt ein JSON-Dokument aus: jedes Objekt der obersten Ebene in Dateireihenfolge\n"
+    "mit Klasse, allen Feldern und Elementen; Verbindungen (Partner, PartnerSet)\n"
+    "stehen als Indexpfad des genannten Objekts oder null.\n";
+
+const char* kRenderHelp =
+    "Aufruf: zefkon-tool render DATEI AUS.png [--size BxH] [--mode 0|1|2]\n"
+    "\n"
+    "Zeichnet den ganzen Gleisplan in ein PNG-Bild.\n"
+    "  --size BxH    Bildgröße in Pixeln (Vorgabe 1600x1200)\n"
+    "  --mode N      0 symbolisch, 1 vereinfacht, 2 realistisch (Vorgabe 2)\n";
+
+bool WantsHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+  return false;
+}
+
+int Usage(const char* text) {
+  std::fputs(text, stderr);
+  return 2;
+}
+
+void PrintIssues(const std::string& file, const PlanReadStatus& status) {
+  for (const ReadIssue& i : status.issues) std::fprintf(stderr, "%s: %s\n", file.c_str(), i.Message().c_str());
+  if (status.issuesLeftOut > 0)
+    std::fprintf(stderr, "%s: … und %zu weitere Fehler.\n", file.c_str(), status.issuesLeftOut);
+}
+
+int Convert(int argc, char** argv) {
+  if (argc != 4) return Usage(kConvertHelp);
+  TZefArchive archive;
+  OwnedList list;
+  const PlanReadStatus read = archive.ReadPlan(argv[2], list);
+  // A file that is no plan at all gives nothing to salvage.
+  for (const ReadIssue& i : read.issues)
+    if (i.problem == ReadProblem::NoFile || i.problem == ReadProblem::NotPlanFile) {
+      PrintIssues(argv[2], read);
+      return 1;
+    }
+  const WriteStatus written = archive.WritePlan(argv[3], list);
+  PrintIssues(argv[2], read);
+  if (!written.ok) {
+    std::fprintf(stderr, "%s\n", written.message.c_str());
+    return 1;
+  }
+  return read.clean() ? 0 : 1;
+}
+
+int Check(int argc, char** argv) {
+  if (argc != 3) return Usage(kCheckHelp);
+  TZefArchive archive;
+  OwnedList list;
+  const PlanReadStatus read = archive.ReadPlan(argv[2], list);
+  if (read.clean()) {
+    std::printf("%s: in Ordnung, %zu Objekte\n", argv[2], list.size());
+    return 0;
+  }
+  PrintIssues(argv[2], read);
+  return 1;
+}
+
+int Dump(int argc, char** argv) {
+  if (argc != 3) return Usage(kDumpHelp);
+  TZefArchive archive;
+  OwnedList list;
+  const PlanReadStatus read = archive.ReadPlan(argv[2], list);
+  for (const ReadIssue& i : read.issues)
+    if (i.problem == ReadProblem::NoFile || i.problem == ReadProblem::NotPlanFile) {
+      PrintIssues(argv[2], read);
+      return 1;
+    }
+  std::fputs(DumpPlanJson(list).c_str(), stdout);
+  PrintIssues(argv[2], read);
+  return read.clean() ? 0 : 1;
+}
+
+int Render(int argc, char** argv) {
+  if (argc < 4) return Usage(kRenderHelp);
+  int width = 1600, height = 1200, mode = kDrawRealistic;
+  for (int i = 4; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 1 || height < 1 || width > 20000 ||
+          height > 20000) {
+        std::fprintf(stderr, "Ungültige Bildgröße: %s\n", argv[i]);
+        return 2;
+      }
+    } else if (std::strcmp(argv[i], "--mode") == 0 && i + 1 < argc) {
+      mode = std::atoi(argv[++i]);
+      if (mode < 0 || mode > 2) {
+        std::fprintf(stderr, "Ungültige Darstellung: %s\n", argv[i]);
+        return 2;
+      }
+    } else {
+      return Usage(kRenderHelp);
+    }
+  }
+  TZefArchive archive;
+  OwnedList list;
+  const PlanReadStatus read = archive.ReadPlan(argv[2], list);
+  for (const ReadIssue& i : read.issues)
+    if (i.problem == ReadProblem::NoFile || i.problem == ReadProblem::NotPlanFile) {
+      PrintIssues(argv[2], read);
+      return 1;
+    }
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QtCanvas canvas(&image);
+    TScaleScreen view(&canvas);
+    view.DrawMode = mode;
+    Bounds box;
+    for (const ObjPtr& o : list) {
+      Bounds b;
+      o->GetBounds(b.MinX, b.MinY, b.MaxX, b.MaxY);
+      box.Merge(b.MinX, b.MinY, b.MaxX, b.MaxY);
+    }
+    if (box.MinX > box.MaxX) box = {-200, -200, 200, 200};
+    view.FitWindow(box.MinX, box.MinY, box.MaxX, box.MaxY);
+    for (const ObjPtr& o : list) o->Draw(view);
+  }
+  if (!image.save(QString::fromLocal8Bit(argv[3]), "PNG")) {
+    std::fprintf(stderr, "Das Bild %s kann nicht geschrieben werden.\n", argv[3]);
+    return 1;
+  }
+  PrintIssues(argv[2], read);
+  return read.clean() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    std::fputs(kUsage, argc < 2 ? stderr : stdout);
+    return argc < 2 ? 2 : 0;
+  }
+  const std::string cmd = argv[1];
+  struct Command {
+    const char* name;
+    const char* help;
+    int (*run)(int, char**);
+  };
+  const Command commands[] = {
+      {"convert", kConvertHelp, Convert},
+      {"check", kCheckHelp, Check},
+      {"dump", kDumpHelp, Dump},
+      {"render", kRenderHelp, Render},
+  };
+  for (const Command& c : commands) {
+    if (cmd != c.name) continue;
+    if (WantsHelp(argc, argv)) {
+      std::fputs(c.help, stdout);
+      return 0;
+    }
+    if (cmd == "render") {
+      // Text needs fonts, and fonts need a GUI application, but no display.
+      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+      QGuiApplication app(argc, argv);
+      return c.run(argc, argv);
+    }
+    return c.run(argc, argv);
+  }
+  std::fprintf(stderr, "Unbekannter Befehl: %s\n\n%s", argv[1], kUsage);
+  return 2;
+}

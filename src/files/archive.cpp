@@ -1,0 +1,410 @@
+// Reading and writing the plan file container, with re-linking of joined ends.
+#include "files/archive.h"
+
+#include <cstring>
+
+#include "model/connect.h"
+#include "model/drawing.h"
+#include "model/record.h"
+#include "model/tracks.h"
+
+namespace zefkon {
+
+namespace {
+
+constexpr std::size_t kMaxIssues = 200;
+
+ObjPtr MakeTopLevel(std::uint8_t tag) {
+  switch (tag) {
+    case 10: return std::make_unique<TZefStraight>();
+    case 11: return std::make_unique<TZefBumper>();
+    case 12: return std::make_unique<TZefCurve>();
+    case 13: return std::make_unique<TZefSwitch>();
+    case 14: return std::make_unique<TZefCSwitch>();
+    case 15: return std::make_unique<TZefCross>();
+    case 16: return std::make_unique<TZefFlexTrack>();
+    case 17: return std::make_unique<TZefSet>();
+    case 18: return std::make_unique<TZefOwnTrack>();
+    case 19: return std::make_unique<TZefTurnTabel>();
+    case 21: return std::make_unique<TZefDSwitch>();
+    case 22: return std::make_unique<TZefMoveTabel>();
+    default: return nullptr;
+  }
+}
+
+ObjPtr MakeItem(std::uint8_t tag) {
+  switch (tag) {
+    case 1: return std::make_unique<TZefLine>();
+    case 2: return std::make_unique<TZefFillRect>();
+    case 3: return std::make_unique<TZefName>();
+    case 4: return std::make_unique<TZefConnect>();
+    case 16: return std::make_unique<TZefFlexTrack>();
+    case 20: return std::make_unique<TZefCircle>();
+    case 23: return std::make_unique<TZefPoint>();
+    case 24: return std::make_unique<TZefFillPoly>();
+    case 25: return std::make_unique<TZefText>();
+    default: return nullptr;
+  }
+}
+
+// Identifier table with open addressing: re-linking a plan of a hundred
+// thousand tracks must stay linear, and the first object with an identifier wins.
+class IdTable {
+ public:
+  struct Entry {
+    std::uint32_t id;
+    TZefObj* obj;
+    TZefSet* owner;  // for ends: the set that holds them
+  };
+
+  explicit IdTable(std::size_t expected) {
+    std::size_t cap = 16;
+    while (cap < expected * 2) cap <<= 1;
+    slots_.assign(cap, -1);
+  }
+
+  // False when the identifier is taken already (the first stays).
+  bool Insert(std::uint32_t id, TZefObj* obj, TZefSet* owner) {
+    if (entries_.size() * 2 >= slots_.size()) Grow();
+    std::size_t i = Slot(id);
+    while (slots_[i] >= 0) {
+      if (entries_[static_cast<std::size_t>(slots_[i])].id == id) return false;
+      i = (i + 1) & (slots_.size() - 1);
+    }
+    slots_[i] = static_cast<std::int64_t>(entries_.size());
+    entries_.push_back({id, obj, owner});
+    return true;
+  }
+
+  const Entry* Find(std::uint32_t id) const {
+    std::size_t i = Slot(id);
+    while (slots_[i] >= 0) {
+      const Entry& e = entries_[static_cast<std::size_t>(slots_[i])];
+      if (e.id == id) return &e;
+      i = (i + 1) & (slots_.size() - 1);
+    }
+    return nullptr;
+  }
+
+ private:
+  std::size_t Slot(std::uint32_t id) const {
+    return (static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ull >> 20) & (slots_.size() - 1);
+  }
+  void Grow() {
+    slots_.assign(slots_.size() * 2, -1);
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+      std::size_t i = Slot(entries_[k].id);
+      while (slots_[i] >= 0) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = static_cast<std::int64_t>(k);
+    }
+  }
+
+  std::vector<std::int64_t> slots_;
+  std::vector<Entry> entries_;
+};
+
+struct PendingLink {
+  TZefConnect* end;
+  TZefSet* owner;
+  std::uint32_t partner, partnerSet;
+  std::size_t offset;
+};
+
+class Reader {
+ public:
+  Reader(std::string_view bytes, OwnedList& list)
+      : r_(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+        list_(list),
+        ids_(bytes.size() / 64 + 16) {}
+
+  PlanReadStatus Run() {
+    ReadEntries();
+    FlushSkipped();
+    Relink();
+    return std::move(status_);
+  }
+
+ private:
+  void Report(ReadProblem p, std::size_t offset, std::uint32_t value = 0) {
+    if (status_.issues.size() < kMaxIssues)
+      status_.issues.push_back({p, offset, value});
+    else
+      ++status_.issuesLeftOut;
+  }
+
+  void Stop(ReadProblem p, std::size_t offset, std::uint32_t value = 0) {
+    FlushSkipped();
+    Report(p, offset, value);
+    status_.stopped = true;
+  }
+
+  void FlushSkipped() {
+    if (skipped_ > 0) Report(ReadProblem::SkippedBytes, skipStart_, static_cast<std::uint32_t>(skipped_));
+    skipped_ = 0;
+  }
+
+  // Reads one record into o; false (and the reader stops) when the record is unusable.
+  bool ReadRecordOf(TZefObj& o) {
+    r_.refEnd = nullptr;
+    o.ReadRecord(r_);
+    for (auto& [p, off] : r_.repaired)
+      Report(p == RecordProblem::StringTooLong ? ReadProblem::StringTooLong : ReadProblem::Truncated, off);
+    r_.repaired.clear();
+    if (!r_.Failed()) return true;
+    Stop(r_.FatalProblem() == RecordProblem::BadVertexCount ? ReadProblem::BadVertexCount : ReadProblem::Truncated,
+         r_.FatalOffset());
+    return false;
+  }
+
+  void Register(std::uint32_t id, TZefObj* obj, TZefSet* owner, std::size_t offset) {
+    if (!ids_.Insert(id, obj, owner)) Report(ReadProblem::DuplicateId, offset, id);
+  }
+
+  void ReadEntries() {
+    while (!r_.AtEnd() && !status_.stopped) {
+      const std::size_t at = r_.Offset();
+      const std::uint8_t tag = r_.U8();
+      if (tag == TZefArchive::kSettingTag) {
+        FlushSkipped();
+        auto s = std::make_unique<TZefSetting>();
+        if (!ReadRecordOf(*s)) return;
+        list_.push_back(std::move(s));
+        continue;
+      }
+      ObjPtr obj = MakeTopLevel(tag);
+      if (!obj) {
+        // An unknown or misplaced byte between objects: skip it and go on.
+        if (skipped_ == 0) skipStart_ = at;
+        ++skipped_;
+        continue;
+      }
+      FlushSkipped();
+      const std::size_t idAt = r_.Offset();
+      const std::uint32_t id = r_.U32();
+      if (r_.Failed() || !ReadRecordOf(*obj)) {
+        if (r_.Failed() && !status_.stopped) Stop(ReadProblem::Truncated, r_.FatalOffset());
+        return;
+      }
+      auto* set = static_cast<TZefSet*>(obj.get());
+      list_.push_back(std::move(obj));
+      Register(id, set, nullptr, idAt);
+      ReadItems(*set);
+    }
+  }
+
+  void ReadItems(TZefSet& owner) {
+    for (;;) {
+      if (r_.AtEnd()) {
+        Stop(ReadProblem::Truncated, r_.Offset());
+        return;
+      }
+      const std::size_t at = r_.Offset();
+      const std::uint8_t tag = r_.U8();
+      if (tag == 0) return;
+      ObjPtr item = MakeItem(tag);
+      if (!item) {
+        Stop(ReadProblem::BadItemTag, at, tag);
+        return;
+      }
+      if (owner.Items.size() >= static_cast<std::size_t>(TZefSet::kMaxItems)) {
+        Stop(ReadProblem::TooManyItems, at);
+        return;
+      }
+      const std::size_t idAt = r_.Offset();
+      const std::uint32_t id = r_.U32();
+      if (r_.Failed()) {
+        Stop(ReadProblem::Truncated, r_.FatalOffset());
+        return;
+      }
+      if (!ReadRecordOf(*item)) return;
+      auto* end = r_.refEnd == item.get() ? r_.refEnd : nullptr;
+      owner.Items.push_back(std::move(item));
+      if (end && r_.refPartner != 0) {
+        Register(id, end, &owner, idAt);
+        links_.push_back({end, &owner, r_.refPartner, r_.refPartnerSet, at});
+      }
+    }
+  }
+
+  void Relink() {
+    for (PendingLink& l : links_) {
+      const IdTable::Entry* p = ids_.Find(l.partner);
+      const IdTable::Entry* s = ids_.Find(l.partnerSet);
+      TZefConnect* partner = p ? AsA<TZefConnect>(p->obj) : nullptr;
+      // The owning set must be a top-level object, which has no owner of its own.
+      TZefSet* partnerSet = s && s->owner == nullptr ? AsA<TZefSet>(s->obj) : nullptr;
+      if ((p && !partner) || (s && !partnerSet) || partner == l.end) {
+        Report(ReadProblem::BadReference, l.offset, l.partner);
+        partner = nullptr;
+      }
+      l.end->Partner = partner;
+      l.end->PartnerSet = partner ? partnerSet : nullptr;
+    }
+    // A join holds both ways: an end whose partner does not point back, or whose
+    // partner set does not own the partner, would leave a dangling reference once
+    // one of the pieces is deleted. Such a half join is dissolved.
+    std::vector<TZefConnect*> broken;
+    for (const PendingLink& l : links_) {
+      TZefConnect* p = l.end->Partner;
+      if (!p) continue;
+      const IdTable::Entry* pe = ids_.Find(l.partner);
+      const bool mutual = p->Partner == l.end && p->PartnerSet == l.owner && pe && l.end->PartnerSet == pe->owner;
+      if (!mutual) {
+        Report(ReadProblem::BadReference, l.offset, l.partner);
+        broken.push_back(l.end);
+      }
+    }
+    for (TZefConnect* e : broken) {
+      e->Partner = nullptr;
+      e->PartnerSet = nullptr;
+    }
+  }
+
+  RecordReader r_;
+  OwnedList& list_;
+  IdTable ids_;
+  std::vector<PendingLink> links_;
+  PlanReadStatus status_;
+  std::size_t skipped_ = 0, skipStart_ = 0;
+};
+
+template <class List, class Get>
+void Serialize(const List& list, Get get, std::string& out) {
+  out.append(TZefArchive::kHeader);
+  RecordWriter w(out);
+  for (const auto& entry : list) {
+    const TZefObj* o = get(entry);
+    const std::uint8_t tag = TopLevelTag(o);
+    if (tag == 0) continue;  // nothing but sets can stand at top level
+    w.U8(tag);
+    if (tag == TZefArchive::kSettingTag) {
+      o->WriteRecord(w);
+      continue;
+    }
+    w.U32(o->Handle());
+    o->WriteRecord(w);
+    for (const ObjPtr& item : static_cast<const TZefSet*>(o)->Items) {
+      const std::uint8_t itemTag = ItemTag(item.get());
+      if (itemTag == 0) continue;  // the format has no place for it
+      w.U8(itemTag);
+      w.U32(item->Handle());
+      item->WriteRecord(w);
+    }
+    w.U8(0);
+  }
+}
+
+}  // namespace
+
+std::uint8_t TopLevelTag(const TZefObj* o) {
+  if (!o) return 0;
+  switch (o->Kind()) {
+    case ObjKind::TurnTabel: return 19;
+    case ObjKind::MoveTabel: return 22;
+    case ObjKind::OwnTrack: return 18;
+    case ObjKind::FlexTrack: return 16;
+    case ObjKind::Bumper: return 11;
+    case ObjKind::Straight: return 10;
+    case ObjKind::Curve: return 12;
+    case ObjKind::DSwitch: return 21;
+    case ObjKind::Switch: return 13;
+    case ObjKind::CSwitch: return 14;
+    case ObjKind::Cross: return 15;
+    case ObjKind::Setting: return 26;
+    default: return IsA<TZefSet>(o) ? 17 : 0;
+  }
+}
+
+std::uint8_t ItemTag(const TZefObj* o) {
+  if (!o) return 0;
+  switch (o->Kind()) {
+    case ObjKind::FlexTrack: return 16;
+    case ObjKind::Name: return 3;
+    case ObjKind::Text: return 25;
+    case ObjKind::Line: return 1;
+    case ObjKind::Circle: return 20;
+    case ObjKind::FillRect: return 2;
+    case ObjKind::Point: return 23;
+    case ObjKind::FillPoly: return 24;
+    case ObjKind::Connect: return 4;
+    default: return 0;
+  }
+}
+
+std::string ReadIssue::Message() const {
+  const std::string at = " (Byte " + std::to_string(offset) + ")";
+  switch (problem) {
+    case ReadProblem::NoFile: return "Die Datei ist nicht vorhanden oder kann nicht gelesen werden.";
+    case ReadProblem::NotPlanFile: return "Die Datei ist kein Gleisplan.";
+    case ReadProblem::Truncated:
+      return "Die Datei endet mitten in einem Objekt" + at + "; was davor stand, wurde gelesen.";
+    case ReadProblem::BadItemTag:
+      return "Unbekannte Elementkennung " + std::to_string(value) + at +
+             "; der Rest der Datei kann nicht gelesen werden.";
+    case ReadProblem::StringTooLong: return "Ein zu langer Text wurde gekürzt" + at + ".";
+    case ReadProblem::BadVertexCount:
+      return "Ein Vieleck hat zu viele Punkte" + at + "; der Rest der Datei kann nicht gelesen werden.";
+    case ReadProblem::TooManyItems:
+      return "Ein Objekt hat zu viele Elemente" + at + "; der Rest der Datei kann nicht gelesen werden.";
+    case ReadProblem::DuplicateId:
+      return "Die Objektkennung " + std::to_string(value) + " ist doppelt vergeben" + at + ".";
+    case ReadProblem::BadReference: return "Eine fehlerhafte Gleisverbindung wurde gelöst" + at + ".";
+    case ReadProblem::SkippedBytes: return std::to_string(value) + " unbekannte Byte wurden übersprungen" + at + ".";
+  }
+  return {};
+}
+
+std::string PlanReadStatus::Message() const {
+  std::string s;
+  for (const ReadIssue& i : issues) s += i.Message() + "\n";
+  if (issuesLeftOut > 0) s += "… und " + std::to_string(issuesLeftOut) + " weitere Fehler.\n";
+  return s;
+}
+
+PlanReadStatus TZefArchive::ReadPlanBytes(std::string_view bytes, OwnedList& List) {
+  if (bytes.size() < kHeader.size() || bytes.substr(0, kHeader.size()) != kHeader) {
+    PlanReadStatus s;
+    s.issues.push_back({ReadProblem::NotPlanFile, 0});
+    s.stopped = true;
+    return s;
+  }
+  Reader reader(bytes.substr(kHeader.size()), List);
+  PlanReadStatus s = reader.Run();
+  for (ReadIssue& i : s.issues) i.offset += kHeader.size();
+  return s;
+}
+
+PlanReadStatus TZefArchive::ReadPlan(const std::string& FileName, OwnedList& List) {
+  std::string bytes;
+  if (!ReadWholeFile(FileName, bytes)) {
+    PlanReadStatus s;
+    s.issues.push_back({ReadProblem::NoFile, 0});
+    s.stopped = true;
+    return s;
+  }
+  return ReadPlanBytes(bytes, List);
+}
+
+void TZefArchive::SerializePlan(const OwnedList& List, std::string& out) {
+  Serialize(
+      List, [](const ObjPtr& p) { return p.get(); }, out);
+}
+
+void TZefArchive::SerializePlan(const std::vector<TZefObj*>& List, std::string& out) {
+  Serialize(
+      List, [](const TZefObj* p) { return p; }, out);
+}
+
+WriteStatus TZefArchive::WritePlan(const std::string& FileName, const OwnedList& List) {
+  std::string bytes;
+  SerializePlan(List, bytes);
+  return WriteFileSafely(FileName, bytes);
+}
+
+WriteStatus TZefArchive::WritePlan(const std::string& FileName, const std::vector<TZefObj*>& List) {
+  std::string bytes;
+  SerializePlan(List, bytes);
+  return WriteFileSafely(FileName, bytes);
+}
+
+}  // namespace zefkon

@@ -1,0 +1,68 @@
+// The plan file: reads and writes plans, library pieces, the clipboard and the undo data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/safe_write.h"
+#include "model/objects.h"
+
+namespace zefkon {
+
+// What a read found wrong, and where.
+enum class ReadProblem : std::uint8_t {
+  NoFile,          // missing or unreadable
+  NotPlanFile,     // the header is not a plan file's
+  Truncated,       // the file ends inside an object or before an end mark
+  BadItemTag,      // an item tag outside the item set; the rest cannot be read
+  StringTooLong,   // a text's length byte exceeds its capacity; the text was cut
+  BadVertexCount,  // a polygon claims more vertices than it may hold; the rest cannot be read
+  TooManyItems,    // a set with more items than a 16-bit counter holds; the rest cannot be read
+  DuplicateId,     // an identifier used twice; the first one counts
+  BadReference,    // a connection names an object of the wrong kind, or a one-sided join; it is cleared
+  SkippedBytes,    // unknown bytes between objects were skipped
+};
+
+struct ReadIssue {
+  ReadProblem problem;
+  std::size_t offset;           // byte offset in the file
+  std::uint32_t value = 0;      // the tag, identifier or byte count it concerns
+  std::string Message() const;  // German
+};
+
+struct PlanReadStatus {
+  std::vector<ReadIssue> issues;
+  std::size_t issuesLeftOut = 0;  // beyond the ones kept
+  bool clean() const { return issues.empty(); }
+  // True when a fault stopped the reader before the end of the file.
+  bool stopped = false;
+  // All issues as German lines.
+  std::string Message() const;
+};
+
+class TZefArchive {
+ public:
+  static constexpr std::string_view kHeader{"\x07ZefV0.0", 8};
+  static constexpr std::uint8_t kSettingTag = 26;
+
+  virtual ~TZefArchive() = default;
+  // Appends every top-level object of the file to List, in file order; never clears List.
+  virtual PlanReadStatus ReadPlan(const std::string& FileName, OwnedList& List);
+  // Writes every object of List; the old file stays as it was when writing fails.
+  virtual WriteStatus WritePlan(const std::string& FileName, const OwnedList& List);
+  WriteStatus WritePlan(const std::string& FileName, const std::vector<TZefObj*>& List);
+
+  static PlanReadStatus ReadPlanBytes(std::string_view bytes, OwnedList& List);
+  static void SerializePlan(const OwnedList& List, std::string& out);
+  static void SerializePlan(const std::vector<TZefObj*>& List, std::string& out);
+};
+
+// The tag a top-level object is written with; 0 for an object that cannot stand at top level.
+std::uint8_t TopLevelTag(const TZefObj* o);
+// The tag an item is written with; 0 for an object that cannot be an item.
+std::uint8_t ItemTag(const TZefObj* o);
+
+}  // namespace zefkon

@@ -1,0 +1,431 @@
+// The plan object base classes, the settings object and the reference lists.
+#include "model/objects.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+
+#include "model/connect.h"
+#include "model/drawing.h"
+#include "model/record.h"
+#include "model/view.h"
+
+namespace zefkon {
+
+namespace {
+
+// Parent of each kind; Obj is its own root.
+constexpr ObjKind kParent[] = {
+    ObjKind::Obj,       // Obj
+    ObjKind::Obj,       // Set
+    ObjKind::Set,       // TrackSet
+    ObjKind::TrackSet,  // Straight
+    ObjKind::Straight,  // Bumper
+    ObjKind::TrackSet,  // Curve
+    ObjKind::TrackSet,  // Switch
+    ObjKind::Switch,    // DSwitch
+    ObjKind::TrackSet,  // CSwitch
+    ObjKind::TrackSet,  // Cross
+    ObjKind::TrackSet,  // OwnTrack
+    ObjKind::OwnTrack,  // TurnTabel
+    ObjKind::OwnTrack,  // MoveTabel
+    ObjKind::TrackSet,  // FlexTrack
+    ObjKind::Set,       // Setting
+    ObjKind::Obj,       // Connect
+    ObjKind::Obj,       // Name
+    ObjKind::Obj,       // Text
+    ObjKind::Obj,       // Line
+    ObjKind::Obj,       // Point
+    ObjKind::Obj,       // Circle
+    ObjKind::Obj,       // FillRect
+    ObjKind::Obj,       // FillPoly
+};
+
+constexpr const char* kNames[] = {
+    "TZefObj",       "TZefSet",       "TZefTrackSet", "TZefStraight", "TZefBumper",   "TZefCurve",
+    "TZefSwitch",    "TZefDSwitch",   "TZefCSwitch",  "TZefCross",    "TZefOwnTrack", "TZefTurnTabel",
+    "TZefMoveTabel", "TZefFlexTrack", "TZefSetting",  "TZefConnect",  "TZefName",     "TZefText",
+    "TZefLine",      "TZefPoint",     "TZefCircle",   "TZefFillRect", "TZefFillPoly",
+};
+
+// Identifiers start at 1 so that 0 can stand for "no object" in files.
+std::atomic<std::uint32_t> gNextHandle{1};
+
+}  // namespace
+
+bool KindIsA(ObjKind kind, ObjKind base) {
+  if (base == ObjKind::Obj) return true;
+  for (;;) {
+    if (kind == base) return true;
+    if (kind == ObjKind::Obj) return false;
+    kind = kParent[static_cast<int>(kind)];
+  }
+}
+
+const char* KindName(ObjKind kind) { return kNames[static_cast<int>(kind)]; }
+
+namespace {
+std::uint32_t NextHandle() {
+  std::uint32_t h = gNextHandle.fetch_add(1, std::memory_order_relaxed);
+  if (h == 0) h = gNextHandle.fetch_add(1, std::memory_order_relaxed);
+  return h;
+}
+}  // namespace
+
+TZefObj::TZefObj() : handle_(NextHandle()) {}
+TZefObj::TZefObj(const TZefObj&) : handle_(NextHandle()) {}
+
+void TZefObj::WriteRecord(RecordWriter&) const {}
+void TZefObj::ReadRecord(RecordReader&) {}
+void TZefObj::Draw(TScaleScreen&) {}
+
+void TZefObj::Erase(TScaleScreen& View) {
+  Canvas& c = *View.GetCanvas();
+  const PenMode mode = c.pen.mode;
+  const TColor penColor = c.pen.color, fontColor = c.font.color;
+  c.pen.mode = PenMode::White;
+  c.pen.color = kWhite;
+  c.font.color = kWhite;
+  Draw(View);
+  c.pen.mode = mode;
+  c.pen.color = penColor;
+  c.font.color = fontColor;
+}
+
+void TZefObj::DrawXor(TScaleScreen& View) {
+  Canvas& c = *View.GetCanvas();
+  const PenMode mode = c.pen.mode;
+  c.pen.mode = PenMode::NotXor;
+  Draw(View);
+  c.pen.mode = mode;
+}
+
+void TZefObj::MoveBy(double, double) {}
+void TZefObj::RotateBy(double, double, double) {}
+void TZefObj::MoveVertex(double, double, double, double) {}
+
+void TZefObj::DrawMarker(TScaleScreen& View, double X, double Y) {
+  const double h = std::fabs(View.MaxX - View.MinX) / 200;
+  View.DrawRect(X - h, Y - h, X + h, Y + h);
+}
+
+void TZefObj::DrawSelected(TScaleScreen& View) {
+  Canvas& c = *View.GetCanvas();
+  const Pen saved = c.pen;
+  c.pen = Pen{kRed, 1, PenStyle::Solid, PenMode::Xor};
+  Bounds b;
+  GetBounds(b.MinX, b.MinY, b.MaxX, b.MaxY);
+  auto real = [](double v) { return v != BigDistance && v != -BigDistance; };
+  if (real(b.MinX) && real(b.MinY) && real(b.MaxX) && real(b.MaxY)) {
+    DrawMarker(View, b.MinX, b.MinY);
+    DrawMarker(View, b.MaxX, b.MinY);
+    DrawMarker(View, b.MaxX, b.MaxY);
+    DrawMarker(View, b.MinX, b.MaxY);
+    Draw(View);
+  }
+  c.pen = saved;
+}
+
+double TZefObj::Distance(TZefObj*& Part, double, double) {
+  Part = nullptr;
+  return BigDistance;
+}
+
+double TZefObj::VertexDistance(double, double) { return BigDistance; }
+void TZefObj::GetBounds(double&, double&, double&, double&) {}
+
+bool TZefObj::InsideRect(double X1, double Y1, double X2, double Y2) {
+  if (X1 > X2) std::swap(X1, X2);
+  if (Y1 > Y2) std::swap(Y1, Y2);
+  Bounds b;
+  GetBounds(b.MinX, b.MinY, b.MaxX, b.MaxY);
+  return X1 < b.MinX && X2 > b.MaxX && Y1 < b.MinY && Y2 > b.MaxY;
+}
+
+void TZefObj::SetColor(TColor) {}
+void TZefObj::SetFillColor(TColor) {}
+
+// --- TZefSet ---------------------------------------------------------------
+
+void TZefSet::WriteSetRecord(RecordWriter& F) const {
+  F.Bool(Visited);
+  F.F64(Angle);
+  F.Bool(NoSleepers);
+  F.I16(Layer);
+}
+
+void TZefSet::ReadSetRecord(RecordReader& F) {
+  Visited = F.Bool();
+  Angle = F.F64();
+  NoSleepers = F.Bool();
+  Layer = F.I16();
+}
+
+void TZefSet::WriteRecord(RecordWriter& F) const { WriteSetRecord(F); }
+void TZefSet::ReadRecord(RecordReader& F) { ReadSetRecord(F); }
+
+void TZefSet::Draw(TScaleScreen& View) {
+  for (auto& item : Items)
+    if (View.ShowNames || !IsA<TZefName>(item.get())) item->Draw(View);
+}
+
+void TZefSet::MoveBy(double DX, double DY) {
+  for (auto& item : Items) item->MoveBy(DX, DY);
+}
+
+void TZefSet::RotateBy(double CX, double CY, double A) {
+  Angle -= A;
+  for (auto& item : Items) item->RotateBy(CX, CY, A);
+}
+
+double TZefSet::Distance(TZefObj*& Part, double X, double Y) {
+  double best = BigDistance;
+  Part = nullptr;
+  for (auto& item : Items) {
+    TZefObj* sub = nullptr;
+    const double d = item->Distance(sub, X, Y);
+    if (d <= best) {
+      best = d;
+      Part = item.get();
+    }
+  }
+  return best;
+}
+
+void TZefSet::GetBounds(double& MinX, double& MinY, double& MaxX, double& MaxY) {
+  Bounds box;
+  for (auto& item : Items) {
+    Bounds b;
+    item->GetBounds(b.MinX, b.MinY, b.MaxX, b.MaxY);
+    box.Merge(b.MinX, b.MinY, b.MaxX, b.MaxY);
+  }
+  MinX = box.MinX;
+  MinY = box.MinY;
+  MaxX = box.MaxX;
+  MaxY = box.MaxY;
+}
+
+void TZefSet::AddItem(ObjPtr O) {
+  if (O) Items.push_back(std::move(O));
+}
+
+int TZefSet::IndexOf(const TZefObj* O) const {
+  for (size_t i = 0; i < Items.size(); ++i)
+    if (Items[i].get() == O) return static_cast<int>(i);
+  return -1;
+}
+
+ObjPtr TZefSet::RemoveItem(TZefObj* O) {
+  const int i = IndexOf(O);
+  if (i < 0) return nullptr;
+  ObjPtr taken = std::move(Items[static_cast<size_t>(i)]);
+  Items.erase(Items.begin() + i);
+  return taken;
+}
+
+void TZefSet::MoveItemBehindEnds(TZefObj* O) {
+  const int count = static_cast<int>(Items.size());
+  int i = 0;
+  while (i < count - 1 && IsA<TZefConnect>(Items[static_cast<size_t>(i)].get())) ++i;
+  const int at = IndexOf(O);
+  if (at > i) std::rotate(Items.begin() + i, Items.begin() + at, Items.begin() + at + 1);
+}
+
+void TZefSet::MoveItemToEnd(TZefObj* O) {
+  const int at = IndexOf(O);
+  if (at >= 0 && at + 1 < static_cast<int>(Items.size()))
+    std::rotate(Items.begin() + at, Items.begin() + at + 1, Items.end());
+}
+
+std::string TZefSet::GetName() const {
+  for (auto& item : Items)
+    if (auto* n = AsA<TZefName>(item.get())) return n->Text;
+  return {};
+}
+
+// --- TZefTrackSet ------------------------------------------------------------
+
+void TZefTrackSet::WriteRecord(RecordWriter& F) const {
+  WriteSetRecord(F);
+  F.F64(SleeperWidth);
+  F.F64(SleeperLength);
+  F.F64(SleeperSpacing);
+  F.F64(TrackWidth);
+  F.F64(RailWidth);
+}
+
+void TZefTrackSet::ReadRecord(RecordReader& F) {
+  ReadSetRecord(F);
+  SleeperWidth = F.F64();
+  SleeperLength = F.F64();
+  SleeperSpacing = F.F64();
+  TrackWidth = F.F64();
+  RailWidth = F.F64();
+}
+
+void TZefTrackSet::InsertItemFirst(ObjPtr O) {
+  if (O) Items.insert(Items.begin(), std::move(O));
+}
+
+void TZefTrackSet::SetTrackParams(double sw, double sl, double ss, double tw, double rw) {
+  SleeperWidth = sw;
+  SleeperLength = sl;
+  SleeperSpacing = ss;
+  TrackWidth = tw;
+  RailWidth = rw;
+}
+
+double TZefTrackSet::NearestEnd(TZefConnect*& End, double X, double Y) {
+  double best = BigDistance;
+  End = nullptr;
+  for (auto& item : Items)
+    if (auto* e = AsA<TZefConnect>(item.get())) {
+      TZefObj* sub = nullptr;
+      const double d = e->Distance(sub, X, Y);
+      if (d < best) {
+        best = d;
+        End = e;
+      }
+    }
+  return best;
+}
+
+TZefConnect* TZefTrackSet::FirstEnd() const {
+  for (auto& item : Items)
+    if (auto* e = AsA<TZefConnect>(item.get())) return e;
+  return nullptr;
+}
+
+TZefConnect* TZefTrackSet::NextEnd(const TZefConnect* E) const {
+  const int at = IndexOf(E);
+  if (at < 0) return nullptr;
+  for (size_t i = static_cast<size_t>(at) + 1; i < Items.size(); ++i)
+    if (auto* e = AsA<TZefConnect>(Items[i].get())) return e;
+  return nullptr;
+}
+
+TZefConnect* TZefTrackSet::FirstFreeEnd() const {
+  for (auto& item : Items)
+    if (auto* e = AsA<TZefConnect>(item.get()); e && e->Partner == nullptr) return e;
+  return nullptr;
+}
+
+int TZefTrackSet::EndCount() const {
+  int n = 0;
+  for (auto& item : Items)
+    if (IsA<TZefConnect>(item.get())) ++n;
+  return n;
+}
+
+int TZefTrackSet::ConnectedEndCount() const {
+  int n = 0;
+  for (auto& item : Items)
+    if (auto* e = AsA<TZefConnect>(item.get()); e && e->PartnerSet != nullptr) ++n;
+  return n;
+}
+
+double TZefTrackSet::ItemsOrOwnDistance(TZefObj*& Part, double own, double X, double Y) {
+  double best = own;
+  Part = nullptr;
+  for (auto& item : Items) {
+    TZefObj* sub = nullptr;
+    const double d = item->Distance(sub, X, Y);
+    if (d <= best) {
+      best = d;
+      Part = item.get();
+    }
+  }
+  return best;
+}
+
+// --- TZefSetting ---------------------------------------------------------------
+
+void TZefSetting::WriteRecord(RecordWriter& F) const {
+  F.U8(S.CurrentLayer);
+  F.U8(S.VisibleLayers);
+  for (TColor c : S.LayerColors) F.U32(c);
+  F.U32(S.Carried1);
+  F.U32(S.Carried2);
+  F.U8(S.Carried3);
+  F.U8(S.Carried4);
+  F.Bool(S.SnapOn);
+  F.U8(S.Carried5);
+  F.Bool(S.GridOn);
+  F.F64(S.SnapX);
+  F.F64(S.SnapY);
+  F.F64(S.GridX);
+  F.F64(S.GridY);
+  F.Bool(S.ScreenTracking);
+  F.Bool(S.UnitInch);
+  F.Bool(S.DoubleClosing);
+  F.F64(S.LengthTolerance);
+  F.F64(S.CrossTolerance);
+  F.F64(S.AngleTolerance);
+  F.U8(S.DrawMode);
+  F.Bool(S.ShowNames);
+  F.I16(S.NameSize);
+  F.F64(S.TextSize);
+}
+
+void TZefSetting::ReadRecord(RecordReader& F) {
+  S.CurrentLayer = F.U8();
+  S.VisibleLayers = F.U8();
+  for (TColor& c : S.LayerColors) c = F.U32();
+  S.Carried1 = F.U32();
+  S.Carried2 = F.U32();
+  S.Carried3 = F.U8();
+  S.Carried4 = F.U8();
+  S.SnapOn = F.Bool();
+  S.Carried5 = F.U8();
+  S.GridOn = F.Bool();
+  S.SnapX = F.F64();
+  S.SnapY = F.F64();
+  S.GridX = F.F64();
+  S.GridY = F.F64();
+  S.ScreenTracking = F.Bool();
+  S.UnitInch = F.Bool();
+  S.DoubleClosing = F.Bool();
+  S.LengthTolerance = F.F64();
+  S.CrossTolerance = F.F64();
+  S.AngleTolerance = F.F64();
+  S.DrawMode = F.U8();
+  S.ShowNames = F.Bool();
+  S.NameSize = F.I16();
+  S.TextSize = F.F64();
+}
+
+// --- lists ------------------------------------------------------------------------
+
+bool TZefObjList::Contains(const TZefObj* o) const { return std::find(begin(), end(), o) != end(); }
+
+bool TZefObjList::Remove(const TZefObj* o) {
+  const auto n = size();
+  erase(std::remove(begin(), end(), o), end());
+  return size() != n;
+}
+
+void TZefSelectList::RemoveEnds() {
+  erase(std::remove_if(begin(), end(), [](TZefObj* o) { return IsA<TZefConnect>(o); }), end());
+}
+
+void TZefSelectList::KeepEnds() {
+  erase(std::remove_if(begin(), end(), [](TZefObj* o) { return !IsA<TZefConnect>(o); }), end());
+}
+
+void TZefSelectList::RemoveNames() {
+  erase(std::remove_if(begin(), end(), [](TZefObj* o) { return IsA<TZefName>(o); }), end());
+}
+
+void TZefDriveList::AddUnique(TZefObj* O) {
+  if (!Contains(O)) push_back(O);
+}
+
+std::string FormatNumber(double v, int decimals) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  if (r.ec != std::errc()) return "?";
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace zefkon

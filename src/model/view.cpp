@@ -1,0 +1,221 @@
+// World-to-screen transform and the drawing primitives of the view.
+#include "model/view.h"
+
+#include <cmath>
+
+#include "model/geometry.h"
+
+namespace zefkon {
+
+int RoundClamp16(double v) {
+  if (std::isnan(v)) return -32768;
+  v = std::nearbyint(v);  // the default rounding mode rounds ties to even
+  if (v < -32768) return -32768;
+  if (v > 32767) return 32767;
+  return static_cast<int>(v);
+}
+
+TScaleScreen::TScaleScreen(Canvas* c) : canvas(c) {}
+
+void TScaleScreen::WorldToScreen(double X, double Y, int& SX, int& SY) const {
+  SX = RoundClamp16((X - MinX) * (ScreenRight - ScreenLeft) / (MaxX - MinX) + ScreenLeft);
+  SY = RoundClamp16((Y - MaxY) * (ScreenBottom - ScreenTop) / (MinY - MaxY) + ScreenTop);
+}
+
+void TScaleScreen::ScreenToWorld(int SX, int SY, double& X, double& Y) const {
+  X = (MaxX - MinX) * (SX - ScreenLeft) / (ScreenRight - ScreenLeft) + MinX;
+  Y = (MinY - MaxY) * (SY - ScreenTop) / (ScreenBottom - ScreenTop) + MaxY;
+}
+
+int TScaleScreen::LengthToPixels(double L) const {
+  const double v = std::nearbyint((ScreenRight - ScreenLeft) / (MaxX - MinX) * L);
+  if (std::isnan(v)) return 0;
+  if (v > 2147483647.0) return 2147483647;
+  if (v < -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(v);
+}
+
+void TScaleScreen::SnapToGrid(double& X, double& Y, double GX, double GY) {
+  if (X < 0) GX = -GX;
+  if (Y < 0) GY = -GY;
+  X = IntPart((GX / 2 + X) / GX) * GX;
+  Y = IntPart((GY / 2 + Y) / GY) * GY;
+}
+
+void TScaleScreen::SetWindow(double minX, double minY, double maxX, double maxY) {
+  MinX = minX;
+  MinY = minY;
+  MaxX = maxX;
+  MaxY = maxY;
+  const PixelRect r = canvas->ClipRect();
+  ScreenLeft = r.left;
+  ScreenTop = r.top;
+  ScreenRight = r.right;
+  ScreenBottom = r.bottom;
+}
+
+void TScaleScreen::FitWindow(double X1, double Y1, double X2, double Y2) {
+  const PixelRect r = canvas->ClipRect();
+  ScreenLeft = r.left;
+  ScreenTop = r.top;
+  ScreenRight = r.right;
+  ScreenBottom = r.bottom;
+  const DeviceMetrics m = canvas->Metrics();
+  double k = (m.horzSizeMm / m.horzRes) * (m.vertRes / m.vertSizeMm);
+  if (ScreenBottom != ScreenTop)
+    k = (ScreenRight - ScreenLeft) * k / (ScreenBottom - ScreenTop);
+  else
+    k = 1.0;
+  if (X1 > X2) std::swap(X1, X2);
+  if (Y1 > Y2) std::swap(Y1, Y2);
+  double d = std::fabs(X2 - X1) - std::fabs(Y2 - Y1) * k;
+  if (d > 0) {
+    X1 = X1 - (X2 - X1) * Margin;
+    X2 = X2 + (X2 - X1) * Margin;
+    MinX = X1;
+    MaxX = X2;
+    d = std::fabs(X2 - X1) - std::fabs(Y2 - Y1) * k;
+    MinY = Y1 - d / 2 / k;
+    MaxY = (MaxX - MinX) / k + MinY;
+  } else {
+    Y1 = Y1 - (Y2 - Y1) * Margin;
+    Y2 = Y2 + (Y2 - Y1) * Margin;
+    MinY = Y1;
+    MaxY = Y2;
+    d = std::fabs(X2 - X1) - std::fabs(Y2 - Y1) * k;
+    MinX = X1 + d / 2;
+    MaxX = (MaxY - MinY) * k + MinX;
+  }
+  // An inverted (or undefined) window falls back to a unit window at the origin.
+  if (!(MaxX >= MinX) || !(MaxY >= MinY)) {
+    MinX = 0;
+    MinY = 0;
+    MaxY = 1.0;
+    MaxX = (MaxY - MinY) * k + MinX;
+  }
+}
+
+void TScaleScreen::GetWindow(double& minX, double& minY, double& maxX, double& maxY) const {
+  minX = MinX;
+  minY = MinY;
+  maxX = MaxX;
+  maxY = MaxY;
+}
+
+void TScaleScreen::ScrollLeft() {
+  const double w = std::fabs(MaxX - MinX) / 4;
+  SetWindow(MinX - w, MinY, MaxX - w, MaxY);
+}
+
+void TScaleScreen::ScrollRight() {
+  const double w = std::fabs(MaxX - MinX) / 4;
+  SetWindow(MinX + w, MinY, MaxX + w, MaxY);
+}
+
+void TScaleScreen::ScrollDown() {
+  const double h = std::fabs(MaxY - MinY) / 4;
+  SetWindow(MinX, MinY - h, MaxX, MaxY - h);
+}
+
+void TScaleScreen::ScrollUp() {
+  const double h = std::fabs(MaxY - MinY) / 4;
+  SetWindow(MinX, MinY + h, MaxX, MaxY + h);
+}
+
+void TScaleScreen::SetPen(TColor color, int width, PenStyle style) {
+  canvas->pen.color = color;
+  canvas->pen.width = width;
+  canvas->pen.style = style;
+}
+
+void TScaleScreen::DrawLine(double X1, double Y1, double X2, double Y2) {
+  const bool x1In = X1 > MinX && X1<MaxX, x2In = X2> MinX && X2 < MaxX;
+  const bool y1In = Y1 > MinY && Y1<MaxY, y2In = Y2> MinY && Y2 < MaxY;
+  if (!x1In && !x2In && !y1In && !y2In) return;
+  int sx, sy;
+  WorldToScreen(X1, Y1, sx, sy);
+  canvas->MoveTo(sx, sy);
+  WorldToScreen(X2, Y2, sx, sy);
+  canvas->LineTo(sx, sy);
+}
+
+void TScaleScreen::LineTo(double X, double Y) {
+  int sx, sy;
+  WorldToScreen(X, Y, sx, sy);
+  canvas->LineTo(sx, sy);
+}
+
+void TScaleScreen::DrawCross(double X, double Y) {
+  int sx, sy;
+  WorldToScreen(X, Y, sx, sy);
+  canvas->MoveTo(sx - 3, sy);
+  canvas->LineTo(sx + 3, sy);
+  canvas->MoveTo(sx, sy - 3);
+  canvas->LineTo(sx, sy + 3);
+}
+
+void TScaleScreen::DrawArc(double X0, double Y0, double A0, double R, double Sweep) {
+  const double cx = X0 - R * std::sin(A0), cy = Y0 + R * std::cos(A0);
+  const double step = Sweep / 20;
+  double px = X0, py = Y0;
+  for (int i = 0; i <= 20; ++i) {
+    const double a = A0 + i * step;
+    const double x = cx + R * std::sin(a), y = cy - R * std::cos(a);
+    DrawLine(px, py, x, y);
+    px = x;
+    py = y;
+  }
+}
+
+void TScaleScreen::DrawCircle(double CX, double CY, double R) {
+  int sx, sy;
+  WorldToScreen(CX + R, CY, sx, sy);
+  canvas->MoveTo(sx, sy);
+  for (int i = 0; i <= 30; ++i) {
+    const double a = i * kTwoPi / 30;
+    LineTo(CX + R * std::cos(a), CY + R * std::sin(a));
+  }
+}
+
+void TScaleScreen::DrawRect(double X1, double Y1, double X2, double Y2) {
+  int ax, ay, bx, by;
+  WorldToScreen(X1, Y1, ax, ay);
+  WorldToScreen(X2, Y2, bx, by);
+  canvas->MoveTo(ax, ay);
+  canvas->LineTo(bx, ay);
+  canvas->LineTo(bx, by);
+  canvas->LineTo(ax, by);
+  canvas->LineTo(ax, ay);
+}
+
+void TScaleScreen::TextAt(const std::string& S, double X, double Y) {
+  int sx, sy;
+  WorldToScreen(X, Y, sx, sy);
+  canvas->TextOut(sx, sy, S);
+}
+
+void TScaleScreen::TextCentered(const std::string& S, double X, double Y) {
+  int sx, sy;
+  WorldToScreen(X, Y, sx, sy);
+  canvas->TextOut(sx - canvas->TextWidth(S) / 2, sy - canvas->TextHeight(S) / 2, S);
+}
+
+void TScaleScreen::DrawGridDots(double GX, double GY) {
+  if (!(GX > 0) || !(GY > 0)) return;
+  const double sxPerMm = (ScreenRight - ScreenLeft) / (MaxX - MinX);
+  const double syPerMm = (ScreenBottom - ScreenTop) / (MinY - MaxY);  // negative: Y flips
+  const double stepX = GX * sxPerMm, stepY = GY * syPerMm;
+  // Dots closer than a pixel would only grey the whole window.
+  const double minStep = GridMinPixels > 1 ? GridMinPixels : 1;
+  if (!(std::fabs(stepX) > minStep) || !(std::fabs(stepY) > minStep)) return;
+  const double firstX = IntPart(MinX / GX) * GX, lastX = IntPart(MaxX / GX) * GX;
+  const double firstY = IntPart(MinY / GY) * GY, lastY = IntPart(MaxY / GY) * GY;
+  const double sx0 = (firstX - MinX) * sxPerMm + ScreenLeft, sx1 = (lastX - MinX) * sxPerMm + ScreenLeft;
+  const double sy0 = (firstY - MaxY) * syPerMm + ScreenTop, sy1 = (lastY - MaxY) * syPerMm + ScreenTop;
+  for (double y = sy0; y >= sy1 - 1; y += stepY) {
+    const int iy = RoundClamp16(y);
+    for (double x = sx0; x <= sx1 + 1; x += stepX) canvas->SetPixel(RoundClamp16(x), iy, kBlack);
+  }
+}
+
+}  // namespace zefkon

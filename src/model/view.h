@@ -1,0 +1,61 @@
+// The view: maps the world (mm, Y up) onto a canvas (pixels, Y down) and draws primitives.
+#pragma once
+
+#include <string>
+
+#include "model/canvas.h"
+
+namespace zefkon {
+
+// How tracks are drawn.
+enum DrawModes : int { kDrawSymbolic = 0, kDrawSimplified = 1, kDrawRealistic = 2 };
+
+class TScaleScreen {
+ public:
+  explicit TScaleScreen(Canvas* canvas);
+
+  Canvas* canvas;
+  double MinX = -100, MinY = -100, MaxX = 100, MaxY = 100;
+  int ScreenLeft = 0, ScreenTop = 0, ScreenRight = 640, ScreenBottom = 480;
+  double Margin = 0.1;
+
+  // Display settings read while drawing; each view carries its own copy so a
+  // preview or a printout can draw differently from the plan window.
+  int DrawMode = kDrawRealistic;
+  bool ShowNames = true;
+  int NameSize = 10;
+  double TextSize = 1.0;
+  int GridMinPixels = 5;
+
+  Canvas* GetCanvas() const { return canvas; }
+  void SetCanvas(Canvas* c) { canvas = c; }
+
+  void WorldToScreen(double X, double Y, int& SX, int& SY) const;
+  void ScreenToWorld(int SX, int SY, double& X, double& Y) const;
+  int LengthToPixels(double L) const;
+  static void SnapToGrid(double& X, double& Y, double GX, double GY);
+  void SetWindow(double minX, double minY, double maxX, double maxY);
+  void FitWindow(double X1, double Y1, double X2, double Y2);
+  void GetWindow(double& minX, double& minY, double& maxX, double& maxY) const;
+  void ScrollLeft();
+  void ScrollRight();
+  void ScrollDown();
+  void ScrollUp();
+
+  void SetPen(TColor color, int width, PenStyle style);
+  void DrawLine(double X1, double Y1, double X2, double Y2);
+  void LineTo(double X, double Y);
+  void DrawCross(double X, double Y);
+  void DrawArc(double X0, double Y0, double A0, double R, double Sweep);
+  void DrawCircle(double CX, double CY, double R);
+  void DrawRect(double X1, double Y1, double X2, double Y2);
+  void TextAt(const std::string& S, double X, double Y);
+  void TextCentered(const std::string& S, double X, double Y);
+  void DrawGridDots(double GX, double GY);
+};
+
+// Rounds to the nearest integer, ties to even, and clamps to the 16-bit range
+// so far-away points never wrap around on screen.
+int RoundClamp16(double v);
+
+}  // namespace zefkon

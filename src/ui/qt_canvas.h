@@ -1,0 +1,61 @@
+// The canvas over a QPainter: screen images, printer pages and PDF files.
+#pragma once
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <optional>
+
+#include "model/canvas.h"
+
+namespace zefkon {
+
+QColor ToQColor(TColor c);
+TColor FromQColor(const QColor& c);
+QString FromCp1252(const std::string& bytes);
+std::string ToCp1252(const QString& text);
+
+class QtCanvas : public Canvas {
+ public:
+  // Draws on an image; inverting lines are written straight into its bits.
+  explicit QtCanvas(QImage* image);
+  // Draws on any paint device (printer, PDF writer).
+  explicit QtCanvas(QPaintDevice* device);
+  ~QtCanvas() override;
+
+  void MoveTo(int x, int y) override;
+  void LineTo(int x, int y) override;
+  void SetPixel(int x, int y, TColor c) override;
+  void Polygon(const PixelPoint* points, int count) override;
+  void TextOut(int x, int y, const std::string& text) override;
+  int TextWidth(const std::string& text) override;
+  int TextHeight(const std::string& text) override;
+  PixelRect ClipRect() const override { return clip_; }
+  DeviceMetrics Metrics() const override;
+
+  void SetClipRect(const PixelRect& r) { clip_ = r; }
+  QPainter& Painter() { return painter_; }
+
+ private:
+  void ApplyPen();
+  void ApplyBrush();
+  void ApplyFont();
+  void ApplyMode(PenMode mode);
+  bool CanInvertDirectly() const;
+  void InvertLine(int x0, int y0, int x1, int y1);
+
+  QPaintDevice* device_;
+  QImage* image_ = nullptr;
+  QPainter painter_;
+  PixelRect clip_;
+  int curX_ = 0, curY_ = 0;
+  std::optional<Pen> appliedPen_;
+  std::optional<Brush> appliedBrush_;
+  std::optional<Font> appliedFont_;
+  std::optional<PenMode> appliedMode_;
+  std::optional<QFontMetrics> metrics_;
+};
+
+}  // namespace zefkon

@@ -1,0 +1,105 @@
+// The Qt canvas: inverting lines restore the picture exactly; colours and text reach the image.
+#include "ui/qt_canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "model/connect.h"
+#include "model/drawing.h"
+#include "model/tracks.h"
+#include "model/view.h"
+
+namespace zefkon {
+namespace {
+
+QImage Noise(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1103515245 + 12345;
+      img.setPixel(x, y, 0xFF000000 | (seed >> 8));
+    }
+  return img;
+}
+
+TEST(QtCanvas, InvertingLinesDrawnTwiceRestoreEveryPixel) {
+  for (PenMode mode : {PenMode::NotXor, PenMode::Xor}) {
+    QImage img = Noise(300, 200);
+    const QImage before = img.copy();
+    {
+      QtCanvas c(&img);
+      c.pen.mode = mode;
+      c.pen.color = kRed;
+      auto draw = [&] {
+        c.MoveTo(-50, -20);
+        c.LineTo(400, 250);  // long, partly outside
+        c.LineTo(10, 190);
+        c.LineTo(10, 10);  // a polyline shares its joints
+        c.MoveTo(30000, -30000);
+        c.LineTo(-30000, 30000);
+      };
+      draw();
+      EXPECT_NE(img, before);
+      draw();
+    }
+    EXPECT_EQ(img, before);
+  }
+}
+
+TEST(QtCanvas, NotXorWithBlackInvertsThePixel) {
+  QImage img(10, 10, QImage::Format_RGB32);
+  img.fill(QColor(0x12, 0x34, 0x56));
+  {
+    QtCanvas c(&img);
+    c.pen.mode = PenMode::NotXor;
+    c.pen.color = kBlack;
+    c.MoveTo(0, 5);
+    c.LineTo(10, 5);
+  }
+  EXPECT_EQ(img.pixel(3, 5) & 0xFFFFFF, 0xEDCBA9u);
+  EXPECT_EQ(img.pixel(3, 4) & 0xFFFFFF, 0x123456u);
+}
+
+TEST(QtCanvas, ColoursKeepRedInTheLowByte) {
+  QImage img(20, 20, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    QtCanvas c(&img);
+    c.pen.color = kRed;
+    c.MoveTo(0, 10);
+    c.LineTo(19, 10);
+    c.SetPixel(5, 5, kGreen);
+  }
+  EXPECT_EQ(QColor(img.pixel(5, 10)), QColor(255, 0, 0));
+  EXPECT_EQ(QColor(img.pixel(5, 5)), QColor(0, 128, 0));
+}
+
+TEST(QtCanvas, DrawsATrackAndItsLabel) {
+  QImage img(400, 300, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    QtCanvas c(&img);
+    TScaleScreen view(&c);
+    view.FitWindow(0, -50, 230, 50);
+    TZefStraight t(230, 5, 30, 9, 16.5, 1);
+    t.AddItem(std::make_unique<TZefConnect>(nullptr, 0, 40, 30, 0, nullptr));  // clear of the sleepers
+    t.AddItem(std::make_unique<TZefName>("24230", 115, 20));
+    t.Draw(view);
+  }
+  int dark = 0, green = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor p = img.pixel(x, y);
+      if (p == QColor(0, 128, 0))
+        ++green;
+      else if (p.lightness() < 128)
+        ++dark;
+    }
+  EXPECT_GT(dark, 500);  // rails, sleepers and the label
+  EXPECT_GT(green, 10);  // the free end's bar
+}
+
+}  // namespace
+}  // namespace zefkon
