@@ -113,7 +113,8 @@ struct PendingLink {
 class Reader {
  public:
   Reader(std::string_view bytes, OwnedList& list)
-      : r_(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+      : bytes_(bytes),
+        r_(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
         list_(list),
         ids_(bytes.size() / 64 + 16) {}
 
@@ -193,6 +194,7 @@ class Reader {
   }
 
   void ReadItems(TZefSet& owner) {
+    owner.Items.reserve(PeekItemCount(r_.Offset()));
     for (;;) {
       if (r_.AtEnd()) {
         Stop(ReadProblem::Truncated, r_.Offset());
@@ -260,6 +262,38 @@ class Reader {
     }
   }
 
+  // Counts the item entries ahead so a set's list is allocated once. Stops at
+  // anything unexpected; the real read then reports it.
+  std::size_t PeekItemCount(std::size_t pos) const {
+    std::size_t count = 0;
+    while (pos < bytes_.size()) {
+      const std::uint8_t tag = static_cast<std::uint8_t>(bytes_[pos]);
+      std::size_t record = 0;
+      switch (tag) {
+        case 1: record = 37; break;
+        case 2: record = 42; break;
+        case 3: record = 27; break;
+        case 4: record = 40; break;
+        case 16: record = 100; break;
+        case 20: record = 29; break;
+        case 23: record = 20; break;
+        case 25: record = 280; break;
+        case 24: {
+          if (pos + 5 + 12 > bytes_.size()) return count;
+          std::int16_t last;
+          std::memcpy(&last, bytes_.data() + pos + 5 + 10, 2);
+          record = 12 + 16 * static_cast<std::size_t>(last < 0 ? 0 : last + 1);
+          break;
+        }
+        default: return count;
+      }
+      pos += 5 + record;
+      if (++count >= static_cast<std::size_t>(TZefSet::kMaxItems)) return count;
+    }
+    return count;
+  }
+
+  std::string_view bytes_;
   RecordReader r_;
   OwnedList& list_;
   IdTable ids_;
@@ -386,6 +420,7 @@ PlanReadStatus TZefArchive::ReadPlan(const std::string& FileName, OwnedList& Lis
 }
 
 void TZefArchive::SerializePlan(const OwnedList& List, std::string& out) {
+  out.reserve(out.size() + List.size() * 256);
   Serialize(
       List, [](const ObjPtr& p) { return p.get(); }, out);
 }

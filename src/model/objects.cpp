@@ -65,16 +65,11 @@ bool KindIsA(ObjKind kind, ObjKind base) {
 
 const char* KindName(ObjKind kind) { return kNames[static_cast<int>(kind)]; }
 
-namespace {
-std::uint32_t NextHandle() {
+std::uint32_t TZefObj::NextHandle() {
   std::uint32_t h = gNextHandle.fetch_add(1, std::memory_order_relaxed);
   if (h == 0) h = gNextHandle.fetch_add(1, std::memory_order_relaxed);
   return h;
 }
-}  // namespace
-
-TZefObj::TZefObj() : handle_(NextHandle()) {}
-TZefObj::TZefObj(const TZefObj&) : handle_(NextHandle()) {}
 
 void TZefObj::WriteRecord(RecordWriter&) const {}
 void TZefObj::ReadRecord(RecordReader&) {}

@@ -52,7 +52,7 @@ class TZefObj {
  public:
   static constexpr ObjKind kKind = ObjKind::Obj;
 
-  TZefObj();
+  TZefObj() = default;
 
   // The table of operations, in this order.
   virtual void WriteRecord(RecordWriter& F) const;
@@ -77,16 +77,21 @@ class TZefObj {
   virtual ~TZefObj() = default;
 
   virtual ObjKind Kind() const { return kKind; }
-  // Unique among all objects of this run; plan files use it as the object's identifier.
-  std::uint32_t Handle() const { return handle_; }
+  // Unique among all objects of this run; plan files use it as the object's
+  // identifier. Given out on first use, so reading a plan pays nothing for it.
+  std::uint32_t Handle() const {
+    if (handle_ == 0) handle_ = NextHandle();
+    return handle_;
+  }
 
  protected:
   // A copy is a new object with an identifier of its own.
-  TZefObj(const TZefObj&);
+  TZefObj(const TZefObj&) {}
   TZefObj& operator=(const TZefObj&) { return *this; }
 
  private:
-  std::uint32_t handle_;
+  static std::uint32_t NextHandle();
+  mutable std::uint32_t handle_ = 0;
 };
 
 template <class T>
