@@ -36,6 +36,8 @@ class RecordingCanvas : public Canvas {
   std::vector<PolygonCall> polygons;
   std::vector<PixelPoint> pixels;
   int moves = 0;
+  // What Metrics() reports; a test sets it to give the device non-square pixels.
+  DeviceMetrics metrics;
 
   void MoveTo(int x, int y) override {
     cx_ = x;
@@ -53,7 +55,7 @@ class RecordingCanvas : public Canvas {
   int TextWidth(const std::string& t) override { return 6 * static_cast<int>(t.size()); }
   int TextHeight(const std::string&) override { return font.height; }
   PixelRect ClipRect() const override { return clip_; }
-  DeviceMetrics Metrics() const override { return {}; }
+  DeviceMetrics Metrics() const override { return metrics; }
 
   void Clear() {
     segments.clear();

@@ -1,0 +1,736 @@
+// The editor's state and its document, view, picking and mode commands.
+#include "editor/editor.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "model/connect.h"
+#include "model/tracks.h"
+
+namespace zefkon {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+std::string PadLeft(const std::string& s, size_t width) {
+  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+
+std::string FolderOf(const std::string& path) {
+  const fs::path p = fs::absolute(fs::path(path));
+  return FolderWithSlash(p.parent_path().string());
+}
+
+bool IsFatal(const PlanReadStatus& s) {
+  for (const ReadIssue& i : s.issues)
+    if (i.problem == ReadProblem::NoFile || i.problem == ReadProblem::NotPlanFile) return true;
+  return false;
+}
+
+std::string StateFolder() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && *state == '/') return FolderWithSlash(std::string(state) + "/zefkon");
+  const char* home = std::getenv("HOME");
+  return FolderWithSlash(std::string(home ? home : "/tmp") + "/.local/state/zefkon");
+}
+
+}  // namespace
+
+std::string FindFileNoCase(const std::string& dir, const std::string& name) {
+  const std::string exact = dir + name;
+  if (FileExists(exact)) return exact;
+  std::error_code ec;
+  const std::string wanted = Lower(name);
+  for (const auto& entry : fs::directory_iterator(dir.empty() ? "." : dir, ec)) {
+    std::error_code ec2;
+    if (!entry.is_regular_file(ec2)) continue;
+    if (Lower(entry.path().filename().string()) == wanted) return entry.path().string();
+  }
+  return {};
+}
+
+Editor::Editor(EditorHost& host, Canvas* screen, std::string programDir)
+    : Host(host), View(screen), ProgramDir(FolderWithSlash(std::move(programDir))) {
+  TempDir = ::access(ProgramDir.c_str(), W_OK) == 0 ? ProgramDir : StateFolder();
+}
+
+Editor::~Editor() { ClearPlan(); }
+
+// --- start and end ---------------------------------------------------------------------
+
+void Editor::Startup(const std::string& settingsPath) {
+  SettingsPath = settingsPath;
+  if (!settingsPath.empty()) LoadSettings(Settings, ProgramDir, settingsPath);
+  EditMode = 1;
+  Host.SetToolButtonDown(ToolButton::Cursor);
+  Host.SetMouseInfo("");
+  Host.SetTrackInfo(Upper(CurrentTrack));
+  Host.SetLibraryInfo(Upper(Settings.CurrentLibrary));
+  // The clipboard and the undo data never survive a restart.
+  std::error_code ec;
+  fs::remove(TempDir + "COPY.TMP", ec);
+  fs::remove(TempDir + "UNDO.TMP", ec);
+}
+
+void Editor::FirstActivate(const std::vector<std::string>& args) {
+  if (!FirstActivation) return;
+  FirstActivation = false;
+  if (args.size() == 1 && FileExists(args[0])) {
+    if (LoadPlanFile(args[0])) {
+      Settings.DataDir = FolderOf(args[0]);
+      PlanFileName = fs::absolute(args[0]).string();
+    }
+  } else if (FileExists(Settings.DataDir + "AUTOLOAD.GLP")) {
+    LoadPlanFile(Settings.DataDir + "AUTOLOAD.GLP");
+  }
+  Resized();
+  Host.RequestRepaint();
+}
+
+bool Editor::WriteSettings() {
+  if (SettingsPath.empty()) return true;
+  const SettingsStatus s = SaveSettings(Settings, SettingsPath);
+  if (!s.ok) Host.ShowError(s.message);
+  return s.ok;
+}
+
+// --- document ---------------------------------------------------------------------------
+
+void Editor::ClearPlan() {
+  PlanList.clear();
+  SelectList.Clear();
+  DriveList.Clear();
+}
+
+void Editor::AppendPlanSettings(OwnedList& list) const {
+  auto o = std::make_unique<TZefSetting>();
+  PlanSettings& p = o->S;
+  p.CurrentLayer = Layers.CurrentLayer;
+  p.VisibleLayers = Layers.VisibleLayers;
+  p.LayerColors = Layers.LayerColors;
+  p.Carried1 = Carried1;
+  p.Carried2 = Carried2;
+  p.Carried3 = Carried3;
+  p.Carried4 = Carried4;
+  p.SnapOn = Settings.SnapOn;
+  p.Carried5 = Carried5;
+  p.GridOn = Settings.GridOn;
+  p.SnapX = Settings.SnapX;
+  p.SnapY = Settings.SnapY;
+  p.GridX = Settings.GridX;
+  p.GridY = Settings.GridY;
+  p.ScreenTracking = Settings.ScreenTracking;
+  p.UnitInch = Settings.UnitInch;
+  p.DoubleClosing = Settings.DoubleClosing;
+  p.LengthTolerance = Settings.LengthTolerance;
+  p.CrossTolerance = Settings.CrossTolerance;
+  p.AngleTolerance = Settings.AngleTolerance;
+  p.DrawMode = static_cast<std::uint8_t>(Settings.DrawMode);
+  p.ShowNames = Settings.ShowNames;
+  p.NameSize = Settings.NameSize;
+  p.TextSize = Settings.TextSize;
+  list.push_back(std::move(o));
+}
+
+void Editor::ApplyPlanSettings(const OwnedList& list) {
+  bool any = false;
+  for (const ObjPtr& o : list) {
+    const auto* s = AsA<TZefSetting>(o.get());
+    if (!s) continue;
+    any = true;
+    const PlanSettings& p = s->S;
+    // A damaged file must not select a layer that does not exist.
+    Layers.CurrentLayer = p.CurrentLayer >= 1 && p.CurrentLayer <= 8 ? p.CurrentLayer : 1;
+    Layers.VisibleLayers = p.VisibleLayers;
+    Layers.LayerColors = p.LayerColors;
+    Carried1 = p.Carried1;
+    Carried2 = p.Carried2;
+    Carried3 = p.Carried3;
+    Carried4 = p.Carried4;
+    Settings.SnapOn = p.SnapOn;
+    Carried5 = p.Carried5;
+    Settings.GridOn = p.GridOn;
+    Settings.SnapX = p.SnapX;
+    Settings.SnapY = p.SnapY;
+    Settings.GridX = p.GridX;
+    Settings.GridY = p.GridY;
+    Settings.ScreenTracking = p.ScreenTracking;
+    Settings.UnitInch = p.UnitInch;
+    Settings.DoubleClosing = p.DoubleClosing;
+    Settings.LengthTolerance = p.LengthTolerance;
+    Settings.CrossTolerance = p.CrossTolerance;
+    Settings.AngleTolerance = p.AngleTolerance;
+    Settings.DrawMode = p.DrawMode <= 2 ? p.DrawMode : 2;
+    Settings.ShowNames = p.ShowNames;
+    Settings.NameSize = p.NameSize;
+    Settings.TextSize = p.TextSize;
+  }
+  if (any) Host.LayerColorsChanged();
+}
+
+void Editor::RemovePlanSettings(OwnedList& list) {
+  std::erase_if(list, [](const ObjPtr& o) { return IsA<TZefSetting>(o.get()); });
+}
+
+bool Editor::SaveQuery() {
+  if (!Modified) return true;
+  switch (Host.AskYesNoCancel(kSaveQuestion)) {
+    case QueryAnswer::No: Modified = false; break;
+    case QueryAnswer::Yes: SavePlan(); break;
+    case QueryAnswer::Cancel: break;
+  }
+  return !Modified;
+}
+
+void Editor::NewPlan() {
+  if (!SaveQuery()) return;
+  UndoList.Clear();
+  ClearPlan();
+  Modified = false;
+  ZoomToPlan();
+  PlanFileName.clear();
+  SetMode(1, kCursorDefault);
+  Host.SetToolButtonDown(ToolButton::Cursor);
+}
+
+bool Editor::LoadPlanFile(const std::string& path) {
+  Host.SetCursor(kCursorBusy);
+  OwnedList loaded;
+  const PlanReadStatus status = PlanArchive.ReadPlan(path, loaded);
+  Host.SetCursor(kCursorDefault);
+  if (IsFatal(status)) {
+    // Not a plan at all: the open plan stays as it is.
+    Host.ShowError("Der Gleisplan \"" + path + "\" kann nicht geöffnet werden.\n" + status.Message());
+    return false;
+  }
+  ClearPlan();
+  PlanList = std::move(loaded);
+  ApplyPlanSettings(PlanList);
+  RemovePlanSettings(PlanList);
+  if (!status.clean())
+    Host.ShowWarning("Der Gleisplan \"" + path + "\" ist beschädigt; geöffnet wurde, was gelesen werden konnte.\n" +
+                     status.Message());
+  Modified = false;
+  SetMode(1, kCursorDefault);
+  Host.SetToolButtonDown(ToolButton::Cursor);
+  ZoomToPlan();
+  return true;
+}
+
+void Editor::OpenPlan() {
+  DialogDir = Settings.DataDir;
+  std::string file;
+  if (!Host.ChoosePlanFile(FilePurpose::OpenPlan, DialogDir, file)) return;
+  UndoList.Clear();
+  if (!SaveQuery()) return;
+  if (!FileExists(file)) return;
+  if (!LoadPlanFile(file)) return;
+  Settings.DataDir = FolderWithSlash(DialogDir);
+  PlanFileName = fs::absolute(file).string();
+}
+
+std::string Editor::PlanPath() const {
+  if (PlanFileName.empty() || PlanFileName.front() == '/') return PlanFileName;
+  return Settings.DataDir + PlanFileName;
+}
+
+bool Editor::SavePlan() {
+  if (PlanFileName.empty()) return SavePlanAs();
+  AppendPlanSettings(PlanList);
+  const WriteStatus s = PlanArchive.WritePlan(PlanPath(), PlanList);
+  RemovePlanSettings(PlanList);
+  if (!s.ok) {
+    Host.ShowError(s.message);
+    return false;
+  }
+  Modified = false;
+  return true;
+}
+
+bool Editor::SavePlanAs() {
+  std::string file;
+  if (!Host.ChooseSaveFile(Settings.DataDir, file)) return false;
+  AppendPlanSettings(PlanList);
+  const WriteStatus s = PlanArchive.WritePlan(file, PlanList);
+  RemovePlanSettings(PlanList);
+  if (!s.ok) {
+    Host.ShowError(s.message);
+    return false;
+  }
+  Modified = false;
+  UndoList.Clear();
+  PlanFileName = fs::absolute(file).string();
+  return true;
+}
+
+void Editor::InsertPlan() {
+  DialogDir = Settings.DataDir;
+  std::string file;
+  if (!Host.ChoosePlanFile(FilePurpose::InsertPlan, DialogDir, file) || !FileExists(file)) return;
+  OwnedList inserted;
+  const PlanReadStatus status = PlanArchive.ReadPlan(file, inserted);
+  if (IsFatal(status)) {
+    Host.ShowError("Der Gleisplan \"" + file + "\" kann nicht eingefügt werden.\n" + status.Message());
+    return;
+  }
+  UndoList.Clear();
+  Modified = true;
+  RemovePlanSettings(inserted);
+  for (ObjPtr& o : inserted) {
+    if (auto* set = AsA<TZefSet>(o.get())) set->SetLayer(Layers.CurrentLayer);
+    PlanList.push_back(std::move(o));
+  }
+  if (!status.clean())
+    Host.ShowWarning("Der Gleisplan \"" + file + "\" ist beschädigt; eingefügt wurde, was gelesen werden konnte.\n" +
+                     status.Message());
+  ZoomToPlan();
+}
+
+bool Editor::CloseQuery() { return SaveQuery(); }
+
+// --- view ------------------------------------------------------------------------------------
+
+void Editor::Enlarge() {
+  const double dx = std::fabs(View.MaxX - View.MinX) / 6, dy = std::fabs(View.MaxY - View.MinY) / 6;
+  if (dy > 20) View.SetWindow(View.MinX + dx, View.MinY + dy, View.MaxX - dx, View.MaxY - dy);
+  Host.RequestRepaint();
+}
+
+void Editor::Reduce() {
+  const double dx = std::fabs(View.MaxX - View.MinX) / 4, dy = std::fabs(View.MaxY - View.MinY) / 4;
+  if (dy < 1000000) View.SetWindow(View.MinX - dx, View.MinY - dy, View.MaxX + dx, View.MaxY + dy);
+  Host.RequestRepaint();
+}
+
+void Editor::ZoomToPlan() {
+  double x1, y1, x2, y2;
+  PlanExtents(x1, y1, x2, y2);
+  View.FitWindow(x1, y1, x2, y2);
+  Host.RequestRepaint();
+}
+
+void Editor::ZoomPart(double x1, double y1, double x2, double y2) {
+  View.FitWindow(x1, y1, x2, y2);
+  Host.RequestRepaint();
+}
+
+void Editor::PlanExtents(double& minX, double& minY, double& maxX, double& maxY) {
+  minX = minY = -200;
+  maxX = maxY = 200;
+  if (PlanList.empty()) return;
+  Bounds box;
+  for (const ObjPtr& o : PlanList) {
+    if (!IsLayerVisible(o.get(), Layers)) continue;
+    Bounds b;
+    o->GetBounds(b.MinX, b.MinY, b.MaxX, b.MaxY);
+    box.Merge(b.MinX, b.MinY, b.MaxX, b.MaxY);
+  }
+  if (box.MinX > 1e98 && box.MaxX < -1e98 && box.MinY > 1e98 && box.MaxY < -1e98) return;
+  minX = box.MinX;
+  minY = box.MinY;
+  maxX = box.MaxX;
+  maxY = box.MaxY;
+}
+
+void Editor::HorScroll(ScrollEvent e, int position) {
+  switch (e) {
+    case ScrollEvent::LineBack:
+    case ScrollEvent::PageBack: View.ScrollLeft(); break;
+    case ScrollEvent::LineForward:
+    case ScrollEvent::PageForward: View.ScrollRight(); break;
+    case ScrollEvent::ThumbReleased: {
+      const double d = std::fabs(View.MaxX - View.MinX) * (50 - position) / 50;
+      View.SetWindow(View.MinX - d, View.MinY, View.MaxX - d, View.MaxY);
+      break;
+    }
+    case ScrollEvent::Other: return;
+  }
+  Host.RequestRepaint();
+}
+
+void Editor::VerScroll(ScrollEvent e, int position) {
+  switch (e) {
+    case ScrollEvent::LineBack:
+    case ScrollEvent::PageBack: View.ScrollUp(); break;
+    case ScrollEvent::LineForward:
+    case ScrollEvent::PageForward: View.ScrollDown(); break;
+    case ScrollEvent::ThumbReleased: {
+      const double d = std::fabs(View.MaxY - View.MinY) * (50 - position) / 50;
+      View.SetWindow(View.MinX, View.MinY + d, View.MaxX, View.MaxY + d);
+      break;
+    }
+    case ScrollEvent::Other: return;
+  }
+  Host.RequestRepaint();
+}
+
+void Editor::Resized() {
+  if (View.MinX == -100 && View.MinY == -100 && View.MaxX == 100 && View.MaxY == 100)
+    View.FitWindow(-100, -100, 100, 100);
+}
+
+bool Editor::EnsureVisible(TZefObj* o) {
+  Bounds b;
+  o->GetBounds(b.MinX, b.MinY, b.MaxX, b.MaxY);
+  bool scrolled = false;
+  if (b.MinX < View.MinX) {
+    View.ScrollLeft();
+    scrolled = true;
+  } else if (b.MaxX > View.MaxX) {
+    View.ScrollRight();
+    scrolled = true;
+  }
+  if (b.MinY < View.MinY) {
+    View.ScrollDown();
+    scrolled = true;
+  } else if (b.MaxY > View.MaxY) {
+    View.ScrollUp();
+    scrolled = true;
+  }
+  return scrolled;
+}
+
+void Editor::ScreenToPlan(int sx, int sy, double& x, double& y) const {
+  View.ScreenToWorld(sx, sy, x, y);
+  // A snap step of zero (possible from the settings file) would divide by zero.
+  if (Settings.SnapOn && Settings.SnapX > 0 && Settings.SnapY > 0)
+    TScaleScreen::SnapToGrid(x, y, Settings.SnapX, Settings.SnapY);
+}
+
+std::string Editor::CoordinateText(double x, double y) const {
+  if (Settings.UnitInch) return PadLeft(FormatNumber(x / 25.4, 2), 6) + "," + PadLeft(FormatNumber(y / 25.4, 2), 6);
+  return PadLeft(FormatNumber(x, 1), 6) + "," + PadLeft(FormatNumber(y, 1), 6);
+}
+
+bool Editor::KeyPressed(char key) {
+  switch (key) {
+    case 'S':
+    case 's': View.ScrollRight(); break;
+    case 'D':
+    case 'd': View.ScrollLeft(); break;
+    case 'E':
+    case 'e': View.ScrollDown(); break;
+    case 'X':
+    case 'x': View.ScrollUp(); break;
+    case 'H': ZoomToPlan(); return true;
+    case '+': Enlarge(); return true;
+    case '-': Reduce(); return true;
+    default: return false;
+  }
+  Host.RequestRepaint();
+  return true;
+}
+
+// --- picking -----------------------------------------------------------------------------------
+
+double Editor::PickTolerance() const { return std::fabs(View.MaxX - View.MinX) / kPickDivisor; }
+
+bool Editor::HitObject(double x, double y, TZefObj*& obj, TZefObj*& part) {
+  obj = part = nullptr;
+  double best = BigDistance;
+  for (const ObjPtr& o : PlanList) {
+    if (!IsLayerVisible(o.get(), Layers)) continue;
+    TZefObj* sub = nullptr;
+    const double d = o->Distance(sub, x, y);
+    if (d < best) {
+      best = d;
+      obj = o.get();
+      part = sub;
+    }
+  }
+  if (best <= PickTolerance()) return true;
+  obj = part = nullptr;
+  return false;
+}
+
+bool Editor::HitTrack(double x, double y, TZefTrackSet*& track, TZefObj*& part) {
+  track = nullptr;
+  part = nullptr;
+  double best = BigDistance;
+  for (const ObjPtr& o : PlanList) {
+    auto* t = AsA<TZefTrackSet>(o.get());
+    if (!t || !IsLayerVisible(t, Layers)) continue;
+    TZefObj* sub = nullptr;
+    const double d = t->Distance(sub, x, y);
+    if (d < best) {
+      best = d;
+      track = t;
+      part = sub;
+    }
+  }
+  if (best <= PickTolerance()) return true;
+  track = nullptr;
+  part = nullptr;
+  return false;
+}
+
+bool Editor::HitEndExcept(double x, double y, const TZefConnect* except, TZefTrackSet*& track, TZefConnect*& end) {
+  track = nullptr;
+  end = nullptr;
+  double best = BigDistance;
+  for (const ObjPtr& o : PlanList) {
+    auto* t = AsA<TZefTrackSet>(o.get());
+    if (!t || !IsLayerVisible(t, Layers)) continue;
+    // The nearest end of this track, the first of equals.
+    TZefConnect* nearest = nullptr;
+    double d = BigDistance;
+    for (const ObjPtr& item : t->Items) {
+      auto* e = AsA<TZefConnect>(item.get());
+      if (!e || e == except) continue;
+      const double de = PointDistance(x, y, e->X, e->Y);
+      if (de < d) {
+        d = de;
+        nearest = e;
+      }
+    }
+    if (nearest && d < best) {
+      best = d;
+      track = t;
+      end = nearest;
+    }
+  }
+  if (end && best < PickTolerance()) return true;
+  track = nullptr;
+  end = nullptr;
+  return false;
+}
+
+bool Editor::HitEnd(double x, double y, TZefTrackSet*& track, TZefConnect*& end) {
+  return HitEndExcept(x, y, nullptr, track, end);
+}
+
+bool Editor::HitFreeEnd(double x, double y, TZefTrackSet*& track, TZefConnect*& end) {
+  if (HitEnd(x, y, track, end) && end->PartnerSet == nullptr) return true;
+  track = nullptr;
+  end = nullptr;
+  return false;
+}
+
+// --- mouse -------------------------------------------------------------------------------------
+
+void Editor::DrawRubberBand() {
+  Canvas& c = *View.GetCanvas();
+  const Pen saved = c.pen;
+  c.pen = Pen{kBlack, 1, PenStyle::Solid, PenMode::NotXor};
+  View.DrawRect(downX_, downY_, currentX_, currentY_);
+  c.pen = saved;
+  bandShown_ = !bandShown_;
+}
+
+void Editor::DoubleClick() { doubleClicked_ = true; }
+
+void Editor::MouseDown(const MouseEvent& e) {
+  UndoList.Clear();
+  Host.ShowToolPanel(false);
+  ScreenToPlan(e.x, e.y, downX_, downY_);
+  currentX_ = downX_;
+  currentY_ = downY_;
+  mouseIsDown_ = true;
+  mouseMoved_ = false;
+  rightPress_ = e.button == MouseButton::Right;
+  if (EditMode == 7 && e.button == MouseButton::Left && !doubleClicked_) {
+    DrawRubberBand();
+    Host.RequestUpdate();
+  }
+}
+
+void Editor::MouseMove(const MouseEvent& e) {
+  double x, y;
+  ScreenToPlan(e.x, e.y, x, y);
+  Host.SetMouseInfo(CoordinateText(x, y));
+  if (!mouseIsDown_) return;
+  mouseMoved_ = true;
+  if (EditMode == 7 && bandShown_) {
+    DrawRubberBand();
+    currentX_ = x;
+    currentY_ = y;
+    DrawRubberBand();
+    Host.RequestUpdate();
+    return;
+  }
+  currentX_ = x;
+  currentY_ = y;
+}
+
+void Editor::MouseUp(const MouseEvent& e) {
+  if (!mouseIsDown_) return;
+  mouseIsDown_ = false;
+  double x, y;
+  ScreenToPlan(e.x, e.y, x, y);
+  const bool doubleClicked = doubleClicked_;
+  doubleClicked_ = false;
+  if (bandShown_) {
+    DrawRubberBand();
+    Host.RequestUpdate();
+  }
+  if (EditMode == 7) {
+    if (doubleClicked)
+      ZoomToPlan();
+    else if (e.button == MouseButton::Right)
+      Reduce();
+    else if (e.button == MouseButton::Left && (x == downX_ || y == downY_))
+      Enlarge();
+    else if (e.button == MouseButton::Left)
+      ZoomPart(downX_, downY_, x, y);
+  }
+}
+
+// --- modes --------------------------------------------------------------------------------------
+
+void Editor::SetMode(int mode, int cursor) {
+  EditMode = mode;
+  Host.SetCursor(cursor);
+}
+
+void Editor::ToolButtonPressed(ToolButton b) {
+  if (b == ToolButton::Tool) {
+    Host.ShowToolPanel(true);
+    return;
+  }
+  if (b == ToolButton::Cursor) {
+    Host.SetCursor(kCursorDefault);
+    Host.ShowToolPanel(false);
+    EditMode = 1;
+    for (TZefObj* o : SelectList) o->DrawSelected(View);
+    const bool had = !SelectList.empty();
+    SelectList.Clear();
+    if (had) Host.RequestUpdate();
+    Host.SetToolButtonDown(ToolButton::Cursor);
+    return;
+  }
+  if (EditMode == 11) SelectList.Clear();
+  Host.ShowToolPanel(false);
+  switch (b) {
+    case ToolButton::Zoom: SetMode(7, kCursorZoom); break;
+    case ToolButton::Track:
+    case ToolButton::DropTrack: SetMode(5, kCursorSelectCon); break;
+    case ToolButton::Graph: SetMode(6, kCursorAddSymbol); break;
+    case ToolButton::Text: SetMode(12, kCursorTextPos); break;
+    default: Host.SetCursor(kCursorDefault); break;  // the dialogs' buttons: the window opens them
+  }
+  Host.SetToolButtonDown(b);
+}
+
+// --- drawing ----------------------------------------------------------------------------------
+
+RenderInput Editor::MakeRenderInput(bool screen) const {
+  RenderInput in;
+  in.plan = &PlanList;
+  in.selection = screen ? &SelectList : nullptr;
+  in.layers = Layers;
+  in.gridOn = Settings.GridOn;
+  in.gridX = Settings.GridX;
+  in.gridY = Settings.GridY;
+  return in;
+}
+
+void Editor::Paint() {
+  View.DrawMode = Settings.DrawMode;
+  View.ShowNames = Settings.ShowNames;
+  View.NameSize = Settings.NameSize;
+  View.TextSize = Settings.TextSize;
+  View.GridMinPixels = Settings.GridMinPixels;
+  bandShown_ = false;
+  DrawPlan(View, MakeRenderInput(true));
+}
+
+void Editor::ChangeLayerOfSelection() {
+  if (SelectList.empty()) return;
+  Modified = true;
+  for (TZefObj* o : SelectList)
+    if (auto* set = AsA<TZefSet>(o)) set->SetLayer(Layers.CurrentLayer);
+  Host.RequestRepaint();
+}
+
+// --- menus -------------------------------------------------------------------------------------
+
+EditMenuState Editor::MenuStateForPlan() const {
+  EditMenuState m;
+  const bool plan = !PlanList.empty(), selection = !SelectList.empty();
+  m.selectAll = m.close = m.bend = m.turn = m.connect = m.disconnect = m.change = plan;
+  m.copy = m.cut = m.del = m.changeLayer = selection;
+  m.undo = UndoAvailable();
+  m.paste = PasteAvailable();
+  return m;
+}
+
+bool Editor::PasteAvailable() const { return FileExists(TempDir + "COPY.TMP"); }
+
+std::string Editor::EditorProgram() const {
+  if (FileExists(ProgramDir + "ZEFEDIT.EXE")) return ProgramDir + "ZEFEDIT.EXE";
+  if (FileExists(ProgramDir + "zefedit")) return ProgramDir + "zefedit";
+  return {};
+}
+
+std::string Editor::TarnoviProgram() const {
+  const std::string dir = FolderWithSlash(Settings.TarnoviPath);
+  if (FileExists(dir + "TN.EXE")) return dir + "TN.EXE";
+  if (FileExists(dir + "tn")) return dir + "tn";
+  return {};
+}
+
+void Editor::StartTrackEditor() {
+  const std::string program = EditorProgram();
+  if (program.empty() || !Host.StartProgram(program, ProgramDir))
+    Host.ShowError("Der Gleiseditor kann nicht gestartet werden.");
+}
+
+void Editor::StartTarnovi() {
+  const std::string program = TarnoviProgram();
+  if (program.empty() || !Host.StartProgram(program, FolderWithSlash(Settings.TarnoviPath)))
+    Host.ShowError("Tarnovi kann nicht gestartet werden.");
+}
+
+// --- the tool panel's buttons (added for the main window) ------------------------------------
+
+void Editor::PanelButtonPressed(PanelButton b) {
+  Host.ShowToolPanel(false);
+  // Turning, closing and connecting start from a clean selection; bending and disconnecting keep it.
+  const auto dropSelection = [this] {
+    for (TZefObj* o : SelectList) o->DrawSelected(View);
+    const bool had = !SelectList.empty();
+    SelectList.Clear();
+    if (had) Host.RequestUpdate();
+  };
+  switch (b) {
+    case PanelButton::Turn:
+      dropSelection();
+      SetMode(15, kCursorChangeCon);
+      break;
+    case PanelButton::Bend: SetMode(4, kCursorBendTrack); break;
+    case PanelButton::Close:
+      dropSelection();
+      SetMode(8, kCursorAddTrack);
+      break;
+    case PanelButton::Connect:
+      dropSelection();
+      SetMode(11, kCursorOpen);
+      break;
+    case PanelButton::Disconnect: SetMode(10, kCursorSplit); break;
+  }
+  Host.SetToolButtonDown(ToolButton::Tool);
+}
+
+}  // namespace zefkon

@@ -1,0 +1,180 @@
+// The editor: the open plan, all program-wide editing state, and the document and view commands.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "editor/editor_host.h"
+#include "editor/undo.h"
+#include "files/archive.h"
+#include "model/objects.h"
+#include "model/view.h"
+#include "render/renderer.h"
+
+namespace zefkon {
+
+class TZefConnect;
+class TZefTrackSet;
+
+enum class MouseButton { None, Left, Right, Middle };
+
+// A mouse event on the drawing surface, converted from the toolkit in one place.
+struct MouseEvent {
+  MouseButton button = MouseButton::None;
+  bool shift = false, ctrl = false, alt = false;
+  bool leftHeld = false, rightHeld = false, middleHeld = false;
+  int x = 0, y = 0;  // pixels on the drawing surface
+};
+
+// Scroll bar events (the bars carry no state: they rest at 50).
+enum class ScrollEvent { LineBack, LineForward, PageBack, PageForward, ThumbReleased, Other };
+
+// Enabled state of the edit entries, decided from the plan when a menu opens.
+struct EditMenuState {
+  bool undo = true, cut = true, copy = true, paste = true, del = true, selectAll = true, changeLayer = true;
+  bool close = true, bend = true, turn = true, connect = true, disconnect = true, change = true;
+};
+
+class Editor {
+ public:
+  static constexpr double kPickDivisor = 30.0;
+  static constexpr const char* kPlanFilter = "Gleisplan (*.glp)|*.glp";
+  static constexpr const char* kSaveQuestion =
+      "Es wurden Änderungen am Gleisplan vorgenommen. Möchten Sie diese speichern?";
+
+  // programDir: the executable's folder, ending in "/"; canvas: the drawing surface.
+  Editor(EditorHost& host, Canvas* screen, std::string programDir);
+  ~Editor();
+  Editor(const Editor&) = delete;
+  Editor& operator=(const Editor&) = delete;
+
+  // --- program-wide state ---
+  EditorHost& Host;
+  OwnedList PlanList;
+  TZefSelectList SelectList;
+  TZefDriveList DriveList;
+  TZefUndoList UndoList;
+  TZefArchive PlanArchive;
+  TZefArchive UndoArchive;
+  TScaleScreen View;
+  int EditMode = 1;
+  bool Modified = false;
+  LayerSettings Layers;
+  // Values a plan carries without the program using them.
+  std::uint32_t Carried1 = 0, Carried2 = 255;
+  std::uint8_t Carried3 = 1, Carried4 = 0, Carried5 = 0;
+  ZefSettings Settings;
+  std::string CurrentTrack, CurrentSymbol;
+  std::string DialogDir;
+  std::string PlanFileName;
+  std::string ProgramDir;
+  // Where the clipboard and undo files live: the program folder when writable.
+  std::string TempDir;
+  bool FirstActivation = true;
+  std::string SettingsPath;
+
+  // --- start and end ---
+  // Reads the settings; the clipboard and undo files of an earlier run are removed.
+  void Startup(const std::string& settingsPath);
+  // First activation of the window: args are the command-line arguments after the program name.
+  void FirstActivate(const std::vector<std::string>& args);
+  // Writes the settings file; false (and a message to the user) when it cannot be written.
+  bool WriteSettings();
+
+  // --- document ---
+  void ClearPlan();
+  void AppendPlanSettings(OwnedList& list) const;
+  void ApplyPlanSettings(const OwnedList& list);
+  static void RemovePlanSettings(OwnedList& list);
+  // Asks to save unsaved changes; true when the caller may go on (Modified is false).
+  bool SaveQuery();
+  void NewPlan();
+  void OpenPlan();
+  bool SavePlan();
+  bool SavePlanAs();
+  void InsertPlan();
+  // True when the window may close.
+  bool CloseQuery();
+  // Loads a file into the plan as opening does; the user is told what could not be read.
+  bool LoadPlanFile(const std::string& path);
+  // The file a relative plan name stands for: resolved against the data folder.
+  std::string PlanPath() const;
+
+  // --- view ---
+  void Enlarge();
+  void Reduce();
+  void ZoomToPlan();
+  void ZoomPart(double x1, double y1, double x2, double y2);
+  void PlanExtents(double& minX, double& minY, double& maxX, double& maxY);
+  void HorScroll(ScrollEvent e, int position);
+  void VerScroll(ScrollEvent e, int position);
+  // The drawing surface changed size (and once after the first activation).
+  void Resized();
+  bool EnsureVisible(TZefObj* o);
+  // Converts and snaps a mouse position.
+  void ScreenToPlan(int sx, int sy, double& x, double& y) const;
+  std::string CoordinateText(double x, double y) const;
+  // Letter keys and zoom keys of the window; true when handled.
+  bool KeyPressed(char key);
+
+  // --- picking ---
+  double PickTolerance() const;
+  bool HitObject(double x, double y, TZefObj*& obj, TZefObj*& part);
+  bool HitTrack(double x, double y, TZefTrackSet*& track, TZefObj*& part);
+  bool HitEnd(double x, double y, TZefTrackSet*& track, TZefConnect*& end);
+  bool HitFreeEnd(double x, double y, TZefTrackSet*& track, TZefConnect*& end);
+  bool HitEndExcept(double x, double y, const TZefConnect* except, TZefTrackSet*& track, TZefConnect*& end);
+
+  // --- mouse on the drawing surface ---
+  void MouseDown(const MouseEvent& e);
+  void MouseMove(const MouseEvent& e);
+  void MouseUp(const MouseEvent& e);
+  void DoubleClick();
+
+  // --- modes and tool buttons ---
+  void ToolButtonPressed(ToolButton b);
+  void SetMode(int mode, int cursor);
+
+  // --- drawing ---
+  RenderInput MakeRenderInput(bool screen) const;
+  // Full repaint of the drawing surface into the view's canvas.
+  void Paint();
+
+  // --- layers ---
+  // Moves the selected sets to the current layer.
+  void ChangeLayerOfSelection();
+
+  // --- menus ---
+  EditMenuState MenuStateForPlan() const;
+  bool PasteAvailable() const;
+  bool UndoAvailable() const { return UndoList.Count() > 0; }
+  std::string EditorProgram() const;   // empty when there is none
+  std::string TarnoviProgram() const;  // empty when there is none
+  void StartTrackEditor();
+  void StartTarnovi();
+
+ private:
+  void DrawRubberBand();
+  void AfterLoad();
+
+  bool mouseIsDown_ = false;
+  bool mouseMoved_ = false;
+  bool doubleClicked_ = false;
+  bool rightPress_ = false;
+  double downX_ = 0, downY_ = 0, currentX_ = 0, currentY_ = 0;
+  bool bandShown_ = false;
+
+  // --- the tool panel's buttons and their menu entries (added for the main window) ---
+ public:
+  enum class PanelButton { Turn, Bend, Close, Connect, Disconnect };
+  // Enters the button's mode with its cursor and closes the panel; ToolButton stays down.
+  void PanelButtonPressed(PanelButton b);
+};
+
+// Finds a file in a folder by name without regard to case; an exact match wins. Empty when absent.
+std::string FindFileNoCase(const std::string& dir, const std::string& name);
+
+}  // namespace zefkon

@@ -1,0 +1,76 @@
+// What the editor needs from a window: questions, messages, dialogs, cursor, status texts, repaint.
+#pragma once
+
+#include <string>
+
+namespace zefkon {
+
+enum class QueryAnswer { Yes, No, Cancel };
+
+// The ten exclusive buttons of the tool column.
+enum class ToolButton {
+  Cursor,
+  Zoom,
+  Track,
+  DropTrack,
+  Tool,
+  Graph,
+  Text,
+  Layer,
+  Option,
+  Printer,
+};
+
+// Cursor slots; 0 is the default arrow, -1 the hourglass, 12 the split cursor of the disconnect mode.
+enum CursorSlot : int {
+  kCursorBusy = -1,
+  kCursorDefault = 0,
+  kCursorZoom = 1,
+  kCursorTextPos = 2,
+  kCursorSelectCon = 3,
+  kCursorOpen = 4,
+  kCursorAddTrack = 5,
+  kCursorBendTrack = 8,
+  kCursorAddSymbol = 9,
+  kCursorChangeCon = 10,
+  kCursorProfile = 11,
+  kCursorSplit = 12,
+};
+
+enum class FilePurpose { OpenPlan, InsertPlan };
+
+class EditorHost {
+ public:
+  virtual ~EditorHost() = default;
+
+  // "Yes, No, Cancel" confirmation.
+  virtual QueryAnswer AskYesNoCancel(const std::string& text) = 0;
+  virtual void ShowError(const std::string& text) = 0;
+  virtual void ShowWarning(const std::string& text) = 0;
+
+  // Lets the user choose a plan; dialogDir is the folder shown first and, on
+  // return, the folder the user browsed to. False when cancelled.
+  virtual bool ChoosePlanFile(FilePurpose purpose, std::string& dialogDir, std::string& fileName) = 0;
+  // Save dialog starting in startDir, asking before overwriting. False when cancelled.
+  virtual bool ChooseSaveFile(const std::string& startDir, std::string& fileName) = 0;
+
+  virtual void SetCursor(int slot) = 0;
+  virtual void SetStatusText(const std::string& text) = 0;
+  virtual void SetMouseInfo(const std::string& text) = 0;
+  virtual void SetTrackInfo(const std::string& text) = 0;
+  virtual void SetLibraryInfo(const std::string& text) = 0;
+  virtual void SetToolButtonDown(ToolButton button) = 0;
+  virtual void ShowToolPanel(bool shown) = 0;
+  // Repaint the whole drawing surface from the plan.
+  virtual void RequestRepaint() = 0;
+  // The screen image changed by direct (inverting) drawing and should be shown.
+  virtual void RequestUpdate() = 0;
+  // The layer colours changed (the layer dialog shows them on its labels).
+  virtual void LayerColorsChanged() = 0;
+
+  // Starts a program detached in its working folder; false when it could not be started.
+  virtual bool StartProgram(const std::string& program, const std::string& workingDir) = 0;
+  virtual void OpenHelp(int context) = 0;
+};
+
+}  // namespace zefkon

@@ -1,0 +1,37 @@
+// The plan renderer.
+#include "render/renderer.h"
+
+namespace zefkon {
+
+bool IsLayerVisible(const TZefObj* o, const LayerSettings& layers) {
+  const auto* set = AsA<TZefSet>(o);
+  if (!set) return true;
+  const int n = set->Layer;
+  if (n >= 1 && n <= 8 && (layers.VisibleLayers >> (n - 1)) & 1) return true;
+  return n == layers.CurrentLayer;
+}
+
+void DrawPlan(TScaleScreen& view, const RenderInput& in) {
+  Canvas& c = *view.GetCanvas();
+  c.pen.width = 1;
+  c.pen.color = kRed;
+  view.DrawCross(0, 0);
+  c.pen.color = kBlack;
+  if (in.gridOn) view.DrawGridDots(in.gridX, in.gridY);
+  if (in.plan)
+    for (const ObjPtr& o : *in.plan) {
+      if (auto* set = AsA<TZefSet>(o.get())) {
+        if (!IsLayerVisible(set, in.layers)) continue;
+        // A layer number outside 1..8 (from a damaged file) draws in black.
+        const int n = set->Layer;
+        const TColor color = n >= 1 && n <= 8 ? in.layers.LayerColors[static_cast<size_t>(n - 1)] : kBlack;
+        c.pen.color = color;
+        c.font.color = color;
+      }
+      o->Draw(view);
+    }
+  if (in.selection)
+    for (TZefObj* o : *in.selection) o->DrawSelected(view);
+}
+
+}  // namespace zefkon

@@ -1,0 +1,33 @@
+// Draws a whole plan on any view: origin mark, grid, objects in layer colours, selection.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "model/objects.h"
+#include "model/view.h"
+
+namespace zefkon {
+
+struct LayerSettings {
+  std::uint8_t CurrentLayer = 1;
+  std::uint8_t VisibleLayers = 255;  // bit n-1: layer n shown
+  std::array<TColor, 8> LayerColors{};
+};
+
+// Objects outside any set carry no layer and are always visible; a set is
+// visible on a shown layer and always on the current one.
+bool IsLayerVisible(const TZefObj* o, const LayerSettings& layers);
+
+struct RenderInput {
+  const OwnedList* plan = nullptr;
+  const TZefSelectList* selection = nullptr;  // screen only; null for preview and printer
+  LayerSettings layers;
+  bool gridOn = false;
+  double gridX = 10, gridY = 10;
+};
+
+// One pass over the plan in list order; nothing is culled beyond the view's own line test.
+void DrawPlan(TScaleScreen& view, const RenderInput& in);
+
+}  // namespace zefkon

@@ -1,0 +1,435 @@
+// The editor's document commands, view control and picking, driven through a fake host.
+#include "editor/editor.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "model/connect.h"
+#include "model/drawing.h"
+#include "model/tracks.h"
+#include "support/fake_host.h"
+#include "support/plan_factory.h"
+#include "support/recording_canvas.h"
+
+namespace zefkon {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeHost;
+using testing::RecordingCanvas;
+
+class EditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("zefkon_editor_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir / "prog");
+    fs::create_directories(dir / "data");
+    editor = std::make_unique<Editor>(host, &canvas, (dir / "prog").string());
+    editor->Startup((dir / "ZEFKON.INI").string());
+    editor->Settings.DataDir = (dir / "data").string() + "/";
+    editor->Settings.SnapOn = false;
+  }
+  void TearDown() override {
+    editor.reset();
+    fs::remove_all(dir);
+  }
+  std::string File(const std::string& name) { return (dir / "data" / name).string(); }
+  void WritePlan(const std::string& name, OwnedList list) {
+    ASSERT_TRUE(TZefArchive().WritePlan(File(name), list).ok);
+  }
+
+  fs::path dir;
+  FakeHost host;
+  RecordingCanvas canvas{{0, 0, 600, 400}};
+  std::unique_ptr<Editor> editor;
+};
+
+OwnedList PlanWithSettings(std::uint8_t layer, TColor color, int drawMode) {
+  OwnedList list = testing::MakeMixedPlan(3);
+  auto s = std::make_unique<TZefSetting>();
+  s->S.CurrentLayer = layer;
+  s->S.LayerColors[2] = color;
+  s->S.DrawMode = static_cast<std::uint8_t>(drawMode);
+  s->S.Carried1 = 4711;
+  list.push_back(std::move(s));
+  return list;
+}
+
+TEST_F(EditorTest, OpenAppliesThePlansSettingsAndRemovesTheSettingsObject) {
+  WritePlan("a.glp", PlanWithSettings(3, 255, 1));
+  host.openFiles.push_back(File("a.glp"));
+  host.browsedDir = (dir / "data").string();
+  editor->OpenPlan();
+  EXPECT_EQ(editor->PlanList.size(), 3u);
+  EXPECT_EQ(editor->Layers.CurrentLayer, 3);
+  EXPECT_EQ(editor->Layers.LayerColors[2], 255u);
+  EXPECT_EQ(editor->Settings.DrawMode, 1);
+  EXPECT_EQ(editor->Carried1, 4711u);
+  EXPECT_EQ(editor->PlanFileName, File("a.glp"));
+  EXPECT_EQ(editor->Settings.DataDir, (dir / "data").string() + "/");
+  EXPECT_FALSE(editor->Modified);
+  EXPECT_GT(host.layerColorChanges, 0);
+}
+
+TEST_F(EditorTest, InsertDoesNotApplySettingsAndMovesSetsToTheCurrentLayer) {
+  OwnedList list = PlanWithSettings(5, 255, 0);
+  auto deco = std::make_unique<TZefSet>();
+  deco->Layer = 7;
+  list.insert(list.begin(), std::move(deco));
+  WritePlan("b.glp", std::move(list));
+  editor->Layers.CurrentLayer = 2;
+  host.openFiles.push_back(File("b.glp"));
+  editor->InsertPlan();
+  ASSERT_EQ(editor->PlanList.size(), 4u);
+  for (auto& o : editor->PlanList) EXPECT_EQ(AsA<TZefSet>(o.get())->Layer, 2);
+  EXPECT_EQ(editor->Layers.CurrentLayer, 2);
+  EXPECT_EQ(editor->Settings.DrawMode, 2);
+  EXPECT_TRUE(editor->Modified);
+  EXPECT_TRUE(editor->PlanFileName.empty());
+}
+
+TEST_F(EditorTest, SaveQueryAnswers) {
+  struct Case {
+    QueryAnswer answer;
+    bool saveDialogConfirms;
+    bool goesOn;
+    bool modifiedAfter;
+  } cases[] = {
+      {QueryAnswer::No, false, true, false},
+      {QueryAnswer::Cancel, false, false, true},
+      {QueryAnswer::Yes, true, true, false},
+      {QueryAnswer::Yes, false, false, true},  // save as cancelled inside the query
+  };
+  for (const Case& c : cases) {
+    editor->Modified = true;
+    editor->PlanFileName.clear();
+    host.answers = {c.answer};
+    host.saveFiles.clear();
+    if (c.saveDialogConfirms) host.saveFiles.push_back(File("q.glp"));
+    EXPECT_EQ(editor->SaveQuery(), c.goesOn);
+    EXPECT_EQ(editor->Modified, c.modifiedAfter);
+  }
+}
+
+TEST_F(EditorTest, CancelInTheSaveQueryKeepsThePlanButOpenHasEmptiedTheUndoList) {
+  WritePlan("a.glp", testing::MakeMixedPlan(2));
+  editor->PlanList = testing::MakeMixedPlan(5);
+  editor->Modified = true;
+  host.answers = {QueryAnswer::Cancel};
+  host.openFiles.push_back(File("a.glp"));
+  editor->OpenPlan();
+  EXPECT_EQ(editor->PlanList.size(), 5u);
+  EXPECT_TRUE(editor->Modified);
+  EXPECT_EQ(editor->UndoList.Count(), 0);
+}
+
+TEST_F(EditorTest, NoInTheSaveQueryDiscardsForNew) {
+  editor->PlanList = testing::MakeMixedPlan(5);
+  editor->Modified = true;
+  editor->PlanFileName = File("x.glp");
+  host.answers = {QueryAnswer::No};
+  editor->NewPlan();
+  EXPECT_TRUE(editor->PlanList.empty());
+  EXPECT_FALSE(editor->Modified);
+  EXPECT_TRUE(editor->PlanFileName.empty());
+  EXPECT_EQ(editor->EditMode, 1);
+}
+
+TEST_F(EditorTest, SaveAsWritesAPlanThatReadsBackWithItsSettingsLast) {
+  editor->PlanList = testing::MakeMixedPlan(4);
+  editor->Layers.LayerColors[0] = 32768;
+  editor->Modified = true;
+  host.saveFiles.push_back(File("saved.glp"));
+  ASSERT_TRUE(editor->SavePlanAs());
+  EXPECT_FALSE(editor->Modified);
+  EXPECT_EQ(editor->PlanFileName, File("saved.glp"));
+  EXPECT_EQ(editor->PlanList.size(), 4u);  // the settings object is gone again
+  OwnedList back;
+  EXPECT_TRUE(TZefArchive().ReadPlan(File("saved.glp"), back).clean());
+  ASSERT_EQ(back.size(), 5u);
+  auto* s = AsA<TZefSetting>(back.back().get());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->S.LayerColors[0], 32768u);
+}
+
+TEST_F(EditorTest, SavingAnEmptyPlanStillWritesTheSettings) {
+  editor->PlanFileName = File("empty.glp");
+  ASSERT_TRUE(editor->SavePlan());
+  OwnedList back;
+  TZefArchive().ReadPlan(File("empty.glp"), back);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_TRUE(IsA<TZefSetting>(back[0].get()));
+}
+
+TEST_F(EditorTest, FailedSaveTellsTheUserAndKeepsModified) {
+  editor->PlanList = testing::MakeMixedPlan(2);
+  editor->Modified = true;
+  editor->PlanFileName = (dir / "no_such_folder" / "p.glp").string();
+  EXPECT_FALSE(editor->SavePlan());
+  EXPECT_TRUE(editor->Modified);
+  EXPECT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(editor->PlanList.size(), 2u);
+}
+
+TEST_F(EditorTest, DamagedPlanOpensWithWhatCouldBeReadAndSaysWhy) {
+  std::string bytes;
+  TZefArchive::SerializePlan(testing::MakeMixedPlan(3), bytes);
+  bytes.resize(bytes.size() - 20);
+  std::ofstream(File("broken.glp"), std::ios::binary) << bytes;
+  ASSERT_TRUE(editor->LoadPlanFile(File("broken.glp")));
+  EXPECT_EQ(editor->PlanList.size(), 3u);
+  ASSERT_EQ(host.warnings.size(), 1u);
+  EXPECT_NE(host.warnings[0].find("endet mitten"), std::string::npos);
+}
+
+TEST_F(EditorTest, AFileThatIsNoPlanLeavesTheOpenPlanAlone) {
+  std::ofstream(File("text.glp")) << "kein Gleisplan";
+  editor->PlanList = testing::MakeMixedPlan(2);
+  EXPECT_FALSE(editor->LoadPlanFile(File("text.glp")));
+  EXPECT_EQ(editor->PlanList.size(), 2u);
+  EXPECT_EQ(host.errors.size(), 1u);
+}
+
+TEST_F(EditorTest, StartWithOneArgumentOpensItAndTakesItsFolder) {
+  WritePlan("start.glp", testing::MakeMixedPlan(2));
+  editor->Settings.DataDir = "/nowhere/";
+  editor->FirstActivate({File("start.glp")});
+  EXPECT_EQ(editor->PlanList.size(), 2u);
+  EXPECT_EQ(editor->Settings.DataDir, (dir / "data").string() + "/");
+  EXPECT_EQ(editor->PlanFileName, File("start.glp"));
+}
+
+TEST_F(EditorTest, StartWithTwoArgumentsLoadsTheAutoloadPlan) {
+  WritePlan("AUTOLOAD.GLP", testing::MakeMixedPlan(3));
+  WritePlan("start.glp", testing::MakeMixedPlan(2));
+  editor->FirstActivate({File("start.glp"), File("start.glp")});
+  EXPECT_EQ(editor->PlanList.size(), 3u);
+  EXPECT_TRUE(editor->PlanFileName.empty());
+}
+
+TEST_F(EditorTest, StartupRemovesTheClipboardOfAnEarlierRun) {
+  std::ofstream(editor->TempDir + "COPY.TMP") << "x";
+  EXPECT_TRUE(editor->PasteAvailable());
+  editor->Startup((dir / "ZEFKON.INI").string());
+  EXPECT_FALSE(editor->PasteAvailable());
+}
+
+TEST_F(EditorTest, MenuStateFollowsPlanAndSelection) {
+  EditMenuState m = editor->MenuStateForPlan();
+  EXPECT_FALSE(m.selectAll);
+  EXPECT_FALSE(m.connect);
+  EXPECT_FALSE(m.copy);
+  editor->PlanList = testing::MakeMixedPlan(2);
+  m = editor->MenuStateForPlan();
+  EXPECT_TRUE(m.selectAll);
+  EXPECT_TRUE(m.close);
+  EXPECT_FALSE(m.del);
+  editor->SelectList.push_back(editor->PlanList[0].get());
+  m = editor->MenuStateForPlan();
+  EXPECT_TRUE(m.del);
+  EXPECT_TRUE(m.changeLayer);
+}
+
+TEST_F(EditorTest, ChangeLayerMovesSelectedSetsOnly) {
+  editor->ChangeLayerOfSelection();
+  EXPECT_FALSE(editor->Modified);  // an empty selection changes nothing
+  editor->PlanList = testing::MakeMixedPlan(2);
+  editor->Layers.CurrentLayer = 6;
+  editor->SelectList.push_back(editor->PlanList[1].get());
+  editor->ChangeLayerOfSelection();
+  EXPECT_TRUE(editor->Modified);
+  EXPECT_EQ(AsA<TZefSet>(editor->PlanList[0].get())->Layer, 1);
+  EXPECT_EQ(AsA<TZefSet>(editor->PlanList[1].get())->Layer, 6);
+}
+
+// --- view ---------------------------------------------------------------------------------
+
+TEST_F(EditorTest, EnlargeStopsAtAHeightOf120AndReduceKeepsTheAspect) {
+  editor->View.SetWindow(0, 0, 180, 120);
+  editor->Enlarge();
+  EXPECT_EQ(editor->View.MaxY, 120);  // exactly 120 mm high: refused
+  editor->View.SetWindow(0, 0, 300, 200);
+  editor->Enlarge();
+  EXPECT_DOUBLE_EQ(editor->View.MaxY - editor->View.MinY, 200.0 * 2 / 3);
+  EXPECT_DOUBLE_EQ(editor->View.MaxX - editor->View.MinX, 200.0);
+  editor->Reduce();
+  EXPECT_DOUBLE_EQ(editor->View.MaxY - editor->View.MinY, 200.0);
+  editor->View.SetWindow(0, 0, 9e6, 6e6);
+  editor->Reduce();
+  EXPECT_EQ(editor->View.MaxX, 9e6);  // a quarter of the height reached a kilometre
+}
+
+TEST_F(EditorTest, PlanExtents) {
+  double x1, y1, x2, y2;
+  editor->PlanExtents(x1, y1, x2, y2);
+  EXPECT_EQ(x1, -200);
+  EXPECT_EQ(y2, 200);
+  editor->PlanList = testing::MakeMixedPlan(2);  // ends at (0,0), (100,0), (120,0), (220,0); names at y=10
+  editor->PlanExtents(x1, y1, x2, y2);
+  EXPECT_EQ(x1, 0);
+  EXPECT_EQ(x2, 220);
+  EXPECT_EQ(y2, 11);
+  // Everything on a hidden layer: the default extents.
+  for (auto& o : editor->PlanList) AsA<TZefSet>(o.get())->Layer = 4;
+  editor->Layers.VisibleLayers = 0;
+  editor->PlanExtents(x1, y1, x2, y2);
+  EXPECT_EQ(x1, -200);
+  // Unless it is the current layer.
+  editor->Layers.CurrentLayer = 4;
+  editor->PlanExtents(x1, y1, x2, y2);
+  EXPECT_EQ(x1, 0);
+}
+
+TEST_F(EditorTest, ScrollBarsMoveByTheThumbAndRestAtFifty) {
+  editor->View.SetWindow(0, 0, 100, 50);
+  editor->HorScroll(ScrollEvent::ThumbReleased, 0);
+  EXPECT_EQ(editor->View.MinX, -100);
+  editor->VerScroll(ScrollEvent::ThumbReleased, 100);
+  EXPECT_EQ(editor->View.MinY, -50);
+  editor->HorScroll(ScrollEvent::LineForward, 50);
+  EXPECT_EQ(editor->View.MinX, -75);
+  editor->VerScroll(ScrollEvent::PageBack, 50);
+  EXPECT_DOUBLE_EQ(editor->View.MinY, -37.5);
+}
+
+TEST_F(EditorTest, ResizeRefitsOnlyTheInitialWindow) {
+  editor->Resized();
+  EXPECT_DOUBLE_EQ(editor->View.MaxX - editor->View.MinX, 1.5 * (editor->View.MaxY - editor->View.MinY));
+  editor->View.SetWindow(0, 0, 10, 10);
+  editor->Resized();
+  EXPECT_EQ(editor->View.MaxX, 10);
+}
+
+TEST_F(EditorTest, SnappingAndTheCoordinateDisplay) {
+  editor->View.SetWindow(0, 0, 600, 400);  // one pixel per millimetre, Y up
+  editor->Settings.SnapOn = true;
+  editor->Settings.SnapX = 10;
+  editor->Settings.SnapY = 5;
+  double x, y;
+  editor->ScreenToPlan(14, 400 - 13, x, y);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 15);
+  EXPECT_EQ(editor->CoordinateText(x, y), "  10.0,  15.0");
+  editor->Settings.UnitInch = true;
+  EXPECT_EQ(editor->CoordinateText(25.4, -50.8), "  1.00, -2.00");
+  editor->Settings.SnapX = 0;  // a zero step from the settings file must not break the mouse
+  editor->ScreenToPlan(14, 387, x, y);
+  EXPECT_TRUE(std::isfinite(x));
+}
+
+TEST_F(EditorTest, EnsureVisibleScrollsAQuarterPerAxis) {
+  editor->View.SetWindow(0, 0, 100, 100);
+  TZefPoint p(0, 150, 50);
+  EXPECT_TRUE(editor->EnsureVisible(&p));
+  EXPECT_EQ(editor->View.MinX, 25);
+  EXPECT_EQ(editor->View.MinY, 0);
+  TZefPoint inside(0, 50, 50);
+  EXPECT_FALSE(editor->EnsureVisible(&inside));
+}
+
+TEST_F(EditorTest, ZoomPartGesture) {
+  editor->EditMode = 7;
+  editor->View.SetWindow(0, 0, 600, 400);
+  auto press = [&](MouseButton b, int x, int y) {
+    MouseEvent e;
+    e.button = b;
+    e.x = x;
+    e.y = y;
+    editor->MouseDown(e);
+    return e;
+  };
+  // A drag fits the rectangle; the band was drawn with the inverting pen and erased.
+  press(MouseButton::Left, 100, 100);
+  MouseEvent move;
+  move.x = 250;
+  move.y = 300;
+  move.leftHeld = true;
+  editor->MouseMove(move);
+  MouseEvent up = move;
+  up.button = MouseButton::Left;
+  canvas.Clear();
+  editor->MouseUp(up);
+  ASSERT_FALSE(canvas.segments.empty());
+  EXPECT_EQ(canvas.segments[0].pen.mode, PenMode::NotXor);
+  EXPECT_NEAR(editor->View.MinY, 100 - 0.1 * 200, 1e-9);  // taller than wide: Y gets the margin
+  // A click without moving enlarges; the right button reduces.
+  editor->View.SetWindow(0, 0, 600, 400);
+  press(MouseButton::Left, 10, 10);
+  MouseEvent click;
+  click.button = MouseButton::Left;
+  click.x = 10;
+  click.y = 10;
+  editor->MouseUp(click);
+  EXPECT_DOUBLE_EQ(editor->View.MaxY - editor->View.MinY, 400.0 * 2 / 3);
+  press(MouseButton::Right, 10, 10);
+  click.button = MouseButton::Right;
+  editor->MouseUp(click);
+  EXPECT_DOUBLE_EQ(editor->View.MaxY - editor->View.MinY, 400.0);
+}
+
+// --- picking ------------------------------------------------------------------------------------
+
+class PickTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    editor->PlanList = testing::MakeMixedPlan(2);  // straight 0..100, curve from 120
+    editor->View.SetWindow(0, -150, 300, 150);     // pick tolerance 10 mm
+  }
+};
+
+TEST_F(PickTest, ObjectHitExactlyAtTheToleranceButEndsMustBeCloser) {
+  TZefObj *obj, *part;
+  // The straight's middle is at (50, 0); its name label at (50, 10) is nearer from above.
+  EXPECT_TRUE(editor->HitObject(50, -10, obj, part));
+  EXPECT_EQ(obj, editor->PlanList[0].get());
+  EXPECT_EQ(part, nullptr);
+  EXPECT_FALSE(editor->HitObject(50, -10.5, obj, part));
+  EXPECT_EQ(obj, nullptr);
+  TZefTrackSet* track;
+  TZefConnect* end;
+  EXPECT_FALSE(editor->HitEnd(0, -10, track, end));  // exactly T away
+  EXPECT_TRUE(editor->HitEnd(0, -9.9, track, end));
+  EXPECT_EQ(end, AsA<TZefTrackSet>(editor->PlanList[0].get())->FirstEnd());
+}
+
+TEST_F(PickTest, FreeEndAndEndExcept) {
+  TZefTrackSet* track;
+  TZefConnect* end;
+  // (100,0) and (120,0) are joined ends; a pick at 101 finds the joined one and so no free end.
+  EXPECT_TRUE(editor->HitEnd(101, 0, track, end));
+  EXPECT_FALSE(editor->HitFreeEnd(101, 0, track, end));
+  EXPECT_EQ(end, nullptr);
+  EXPECT_TRUE(editor->HitFreeEnd(1, 0, track, end));
+  TZefConnect* joined = AsA<TZefTrackSet>(editor->PlanList[0].get())->NextEnd(
+      AsA<TZefTrackSet>(editor->PlanList[0].get())->FirstEnd());
+  ASSERT_TRUE(editor->HitEndExcept(111, 0, joined, track, end));
+  EXPECT_NE(end, joined);
+  EXPECT_EQ(end->X, 120);
+}
+
+TEST_F(PickTest, HiddenLayersAreNotPicked) {
+  AsA<TZefSet>(editor->PlanList[0].get())->Layer = 3;
+  editor->Layers.VisibleLayers = 0xFF & ~(1 << 2);
+  TZefObj *obj, *part;
+  EXPECT_FALSE(editor->HitObject(50, 0, obj, part));
+  editor->Layers.CurrentLayer = 3;
+  EXPECT_TRUE(editor->HitObject(50, 0, obj, part));
+}
+
+TEST_F(EditorTest, ProgramsAreFoundUnderTheirLowerCaseNames) {
+  EXPECT_TRUE(editor->EditorProgram().empty());
+  std::ofstream((dir / "prog" / "zefedit").string()) << "#!/bin/sh\n";
+  EXPECT_EQ(editor->EditorProgram(), (dir / "prog" / "zefedit").string());
+  editor->StartTrackEditor();
+  EXPECT_EQ(host.started.size(), 1u);
+  editor->StartTarnovi();
+  EXPECT_EQ(host.errors.size(), 1u);
+}
+
+}  // namespace
+}  // namespace zefkon

@@ -1,0 +1,63 @@
+// An editor host for tests: answers questions from a script and records what the editor asked for.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "editor/editor_host.h"
+
+namespace zefkon::testing {
+
+class FakeHost : public EditorHost {
+ public:
+  std::deque<QueryAnswer> answers;  // for the save query, in order
+  std::deque<std::string> openFiles, saveFiles;  // chosen files; empty deque = cancelled
+  std::string browsedDir;  // the folder the open dialog "browses to"; empty keeps dialogDir
+  std::vector<std::string> errors, warnings, questions;
+  std::vector<std::string> started;
+  int repaints = 0, updates = 0, cursor = 0, layerColorChanges = 0;
+  ToolButton down = ToolButton::Cursor;
+  bool toolPanel = false;
+  std::string mouseInfo, status, trackInfo, libraryInfo;
+
+  QueryAnswer AskYesNoCancel(const std::string& text) override {
+    questions.push_back(text);
+    if (answers.empty()) return QueryAnswer::Cancel;
+    QueryAnswer a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  void ShowError(const std::string& text) override { errors.push_back(text); }
+  void ShowWarning(const std::string& text) override { warnings.push_back(text); }
+  bool ChoosePlanFile(FilePurpose, std::string& dialogDir, std::string& fileName) override {
+    if (openFiles.empty()) return false;
+    fileName = openFiles.front();
+    openFiles.pop_front();
+    if (!browsedDir.empty()) dialogDir = browsedDir;
+    return true;
+  }
+  bool ChooseSaveFile(const std::string&, std::string& fileName) override {
+    if (saveFiles.empty()) return false;
+    fileName = saveFiles.front();
+    saveFiles.pop_front();
+    return true;
+  }
+  void SetCursor(int slot) override { cursor = slot; }
+  void SetStatusText(const std::string& t) override { status = t; }
+  void SetMouseInfo(const std::string& t) override { mouseInfo = t; }
+  void SetTrackInfo(const std::string& t) override { trackInfo = t; }
+  void SetLibraryInfo(const std::string& t) override { libraryInfo = t; }
+  void SetToolButtonDown(ToolButton b) override { down = b; }
+  void ShowToolPanel(bool shown) override { toolPanel = shown; }
+  void RequestRepaint() override { ++repaints; }
+  void RequestUpdate() override { ++updates; }
+  void LayerColorsChanged() override { ++layerColorChanges; }
+  bool StartProgram(const std::string& program, const std::string&) override {
+    started.push_back(program);
+    return true;
+  }
+  void OpenHelp(int) override {}
+};
+
+}  // namespace zefkon::testing
