@@ -135,6 +135,9 @@ bool TZefObj::InsideRect(double X1, double Y1, double X2, double Y2) {
   if (Y1 > Y2) std::swap(Y1, Y2);
   Bounds b;
   GetBounds(b.MinX, b.MinY, b.MaxX, b.MaxY);
+  // An object without a box (an empty set) lies inside no rectangle; the
+  // strict tests alone would find its inverted box inside every one.
+  if (b.MinX > b.MaxX || b.MinY > b.MaxY) return false;
   return X1 < b.MinX && X2 > b.MaxX && Y1 < b.MinY && Y2 > b.MaxY;
 }
 

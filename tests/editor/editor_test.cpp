@@ -82,6 +82,7 @@ TEST_F(EditorTest, InsertDoesNotApplySettingsAndMovesSetsToTheCurrentLayer) {
   list.insert(list.begin(), std::move(deco));
   WritePlan("b.glp", std::move(list));
   editor->Layers.CurrentLayer = 2;
+  editor->Settings.DrawMode = 2;
   host.openFiles.push_back(File("b.glp"));
   editor->InsertPlan();
   ASSERT_EQ(editor->PlanList.size(), 4u);
