@@ -308,6 +308,17 @@ void Editor::InsertPlan() {
   ZoomToPlan();
 }
 
+void Editor::ImportPlan() {
+  std::string dir = Settings.DataDir, file;
+  if (!Host.ChoosePlanFile(FilePurpose::Import, dir, file)) return;
+  UndoList.Clear();
+  if (!SaveQuery()) return;
+  if (!FileExists(file)) return;
+  // A file that is no plan is refused: taking it as an empty plan would let the
+  // next save overwrite it.
+  if (LoadPlanFile(file)) PlanFileName = fs::absolute(file).string();
+}
+
 bool Editor::CloseQuery() { return SaveQuery(); }
 
 // --- view ------------------------------------------------------------------------------------

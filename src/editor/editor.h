@@ -42,6 +42,10 @@ class Editor {
  public:
   static constexpr double kPickDivisor = 30.0;
   static constexpr const char* kPlanFilter = "Gleisplan (*.glp)|*.glp";
+  static constexpr const char* kImportTitle = "Gleisplan importieren";
+  static constexpr const char* kImportFilter =
+      "Gleispläne ZefDOS|*.arn;*.ats;*.ath;*.at4;*.at5;*.bem;*.pit;*.bri;*.flm;*.fln;*.flp;*.kah;*.kan;*.lgb;*.lio;"
+      "*.mak;*.mam;*.ma1;*.maz;*.mac;*.mig;*.peh;*.pen;*.rcm;*.rcn;*.rco;*.rcs;*.shh;*.shn;*.trn;*.tre|Alle Dateien|*.*";
   static constexpr const char* kSaveQuestion =
       "Es wurden Änderungen am Gleisplan vorgenommen. Möchten Sie diese speichern?";
 
@@ -96,6 +100,8 @@ class Editor {
   bool SavePlan();
   bool SavePlanAs();
   void InsertPlan();
+  // Opens a plan of the older program (the same container under other extensions).
+  void ImportPlan();
   // True when the window may close.
   bool CloseQuery();
   // Loads a file into the plan as opening does; the user is told what could not be read.

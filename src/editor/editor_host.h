@@ -37,7 +37,9 @@ enum CursorSlot : int {
   kCursorSplit = 12,
 };
 
-enum class FilePurpose { OpenPlan, InsertPlan };
+// OpenPlan and InsertPlan show the open dialog with preview; Import the plain
+// file dialog with the filter of the older program's plan files.
+enum class FilePurpose { OpenPlan, InsertPlan, Import };
 
 class EditorHost {
  public:

@@ -195,6 +195,24 @@ TEST_F(EditorTest, AFileThatIsNoPlanLeavesTheOpenPlanAlone) {
   EXPECT_EQ(host.errors.size(), 1u);
 }
 
+TEST_F(EditorTest, ImportKeepsTheDataFolderAndTakesTheFileName) {
+  WritePlan("old.ma1", testing::MakeMixedPlan(2));
+  const std::string dataDir = editor->Settings.DataDir;
+  host.openFiles.push_back(File("old.ma1"));
+  host.browsedDir = "/somewhere/else";
+  editor->ImportPlan();
+  EXPECT_EQ(editor->PlanList.size(), 2u);
+  EXPECT_EQ(editor->PlanFileName, File("old.ma1"));
+  EXPECT_EQ(editor->Settings.DataDir, dataDir);
+  // A file without the plan header is refused and the plan stays.
+  std::ofstream(File("junk.ma1")) << "no plan";
+  host.openFiles.push_back(File("junk.ma1"));
+  editor->ImportPlan();
+  EXPECT_EQ(editor->PlanList.size(), 2u);
+  EXPECT_EQ(editor->PlanFileName, File("old.ma1"));
+  EXPECT_EQ(host.errors.size(), 1u);
+}
+
 TEST_F(EditorTest, StartWithOneArgumentOpensItAndTakesItsFolder) {
   WritePlan("start.glp", testing::MakeMixedPlan(2));
   editor->Settings.DataDir = "/nowhere/";
