@@ -68,6 +68,14 @@ void TScaleScreen::FitWindow(double X1, double Y1, double X2, double Y2) {
     k = 1.0;
   if (X1 > X2) std::swap(X1, X2);
   if (Y1 > Y2) std::swap(Y1, Y2);
+  // A single point (a plan of one degenerate object) would give a window of
+  // zero size, and every transform would divide by zero: show 2 mm around it.
+  if (X2 - X1 == 0 && Y2 - Y1 == 0) {
+    X1 -= 1;
+    X2 += 1;
+    Y1 -= 1;
+    Y2 += 1;
+  }
   double d = std::fabs(X2 - X1) - std::fabs(Y2 - Y1) * k;
   if (d > 0) {
     X1 = X1 - (X2 - X1) * Margin;
