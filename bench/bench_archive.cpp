@@ -63,6 +63,18 @@ void BM_FreadSameBytes(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(F().bytes.size()));
 }
 
+// The same, into a buffer allocated anew each time (as a reader of a new file must).
+void BM_FreadFreshBuffer(benchmark::State& state) {
+  for (auto _ : state) {
+    std::string buf(F().bytes.size(), '\0');
+    std::FILE* f = std::fopen(F().planFile.c_str(), "rb");
+    const size_t n = std::fread(buf.data(), 1, buf.size(), f);
+    std::fclose(f);
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(F().bytes.size()));
+}
+
 // WritePlan writes a temporary file, forces it to disk and renames it over the plan.
 void BM_WritePlan(benchmark::State& state) {
   TZefArchive archive;
@@ -127,6 +139,7 @@ void BM_ReadPlanScaling(benchmark::State& state) {
 
 BENCHMARK(BM_ReadPlan)->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreadSameBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreadFreshBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WritePlan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FwriteSameBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerializePlan)->Unit(benchmark::kMillisecond);
