@@ -1,12 +1,26 @@
 // zefkon: the desktop program.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QScreen>
+#include <QTranslator>
 
 #include "ui/main_window.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Zefkon 4");
-  zefkon::TMainForm window(QCoreApplication::arguments());
+  // The toolkit's own dialogs (files, colours, printing) speak German like the rest of the program.
+  QTranslator qtTranslator;
+  if (qtTranslator.load(QLocale(QLocale::German, QLocale::Germany), "qtbase", "_",
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtTranslator);
+
+  QStringList arguments = QCoreApplication::arguments();
+  arguments.removeFirst();
+  zefkon::TMainForm window(arguments);
+  // Without a window manager a maximised window keeps its first size; start with the whole screen.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
   window.showMaximized();
   return app.exec();
 }

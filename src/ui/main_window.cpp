@@ -1,70 +1,575 @@
-// The main window: shows the plan named on the command line, or the sample plan.
+// The main window: lays out the controls, turns their events into editor calls and serves the editor.
 #include "ui/main_window.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
-#include <QPainter>
+#include <QMouseEvent>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <algorithm>
+#include <functional>
 
-#include "files/archive.h"
-#include "model/view.h"
-#include "ui/qt_canvas.h"
+#include "config/options.h"
+#include "config/settings.h"
+#include "ui/layer_dialog.h"
+#include "ui/option_dialog.h"
+#include "ui/pictures.h"
+#include "ui/screen_box.h"
 
 namespace zefkon {
 
-PlanView::PlanView(OwnedList* plan, QWidget* parent) : QWidget(parent), plan_(plan) {
-  setObjectName("ScreenBox");
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
+namespace {
 
-void PlanView::ZoomToPlan() {
-  fitted_ = false;
-  Render();
-  update();
-}
+constexpr int kButtonSize = 25;  // the tool column is one button wide
+// The horizontal bar starts where the drawing surface starts and stops under its right edge.
+constexpr int kHorBarLeft = 25;
+constexpr int kHorBarShorter = 47;
+// Both strips are as thick as the corner the horizontal bar leaves free at its right.
+constexpr int kScrollStrip = kHorBarShorter - kHorBarLeft;
+constexpr int kScrollRest = 50;
+const QString kTitle = QStringLiteral("Zefkon 4");
 
-void PlanView::Render() {
-  if (width() <= 0 || height() <= 0) return;
-  backing_ = QImage(size(), QImage::Format_RGB32);
-  backing_.fill(Qt::white);
-  QtCanvas canvas(&backing_);
-  TScaleScreen view(&canvas);
-  Bounds box;
-  for (const ObjPtr& o : *plan_) {
-    Bounds b;
-    o->GetBounds(b.MinX, b.MinY, b.MaxX, b.MaxY);
-    box.Merge(b.MinX, b.MinY, b.MaxX, b.MaxY);
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+std::string FileBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString FromFileBytes(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// "Name|*.a;*.b|Name 2|*.*" as the file dialog wants it: "Name (*.a *.b);;Name 2 (*)".
+QString QtFileFilter(const char* filter) {
+  const QStringList parts = QString::fromUtf8(filter).split('|');
+  QStringList result;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    if (patterns == "*.*") patterns = "*";
+    result << parts[i] + " (" + patterns + ")";
   }
-  if (box.MinX > box.MaxX) box = {-200, -200, 200, 200};
-  view.FitWindow(box.MinX, box.MinY, box.MaxX, box.MaxY);
-  for (const ObjPtr& o : *plan_) o->Draw(view);
-  fitted_ = true;
+  return result.join(";;");
 }
 
-void PlanView::paintEvent(QPaintEvent*) {
-  if (backing_.size() != size()) Render();
-  QPainter p(this);
-  p.drawImage(0, 0, backing_);
+struct ToolButtonDef {
+  ToolButton button;
+  const char* name;
+  const char* hint;
+};
+const ToolButtonDef kToolButtons[] = {
+    {ToolButton::Cursor, "CursorButton", "Gleise anwählen"},
+    {ToolButton::Zoom, "ZoomButton", "Gleisplan zoomen"},
+    {ToolButton::Track, "TrackButton", "Gleis auswählen"},
+    {ToolButton::DropTrack, "DropTrackButton", "Gleis plazieren"},
+    {ToolButton::Tool, "ToolButton", "Werkzeugleiste öffnen"},
+    {ToolButton::Graph, "GraphButton", "Zubehör auswählen"},
+    {ToolButton::Text, "TextButton", "Text einfügen"},
+    {ToolButton::Layer, "LayerButton", "Ebenen wählen"},
+    {ToolButton::Option, "OptionButton", "Voreinstellungen ändern"},
+    {ToolButton::Printer, "PrinterButton", "Gleisplan drucken"},
+};
+
+struct PanelButtonDef {
+  Editor::PanelButton button;
+  const char* name;
+  const char* hint;
+};
+const PanelButtonDef kPanelButtons[] = {
+    {Editor::PanelButton::Turn, "TurnButton", "Anschluß wechseln"},
+    {Editor::PanelButton::Bend, "BendButton", "Gleis biegen"},
+    {Editor::PanelButton::Close, "CloseButton", "Gleislücke schließen"},
+    {Editor::PanelButton::Connect, "ConnectButton", "Gleise fügen"},
+    {Editor::PanelButton::Disconnect, "DisconnectButton", "Gleise trennen"},
+};
+
+QToolButton* MakeButton(QWidget* parent, const char* name, const char* hint, const QIcon& icon) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setToolTip(QString::fromUtf8(hint));
+  b->setStatusTip(QString::fromUtf8(hint));
+  b->setIcon(icon);
+  b->setIconSize(QSize(20, 20));
+  b->setFixedSize(kButtonSize, kButtonSize);
+  b->setAutoRaise(true);
+  // Keys belong to the window, not to a button that was clicked last.
+  b->setFocusPolicy(Qt::NoFocus);
+  return b;
 }
 
-void PlanView::resizeEvent(QResizeEvent*) { Render(); }
+// The strip below the drawing surface: a click beside its scroll bar shows the whole plan.
+class HorPanel : public QWidget {
+ public:
+  HorPanel(QWidget* parent, std::function<void()> onClick) : QWidget(parent), onClick_(std::move(onClick)) {
+    setObjectName("HorPanel");
+  }
+  void SetBar(QScrollBar* bar) {
+    bar_ = bar;
+    setFixedHeight(kScrollStrip);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (bar_) bar_->setGeometry(kHorBarLeft, 0, std::max(0, width() - kHorBarShorter), height());
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && onClick_) onClick_();
+  }
+
+ private:
+  QScrollBar* bar_ = nullptr;
+  std::function<void()> onClick_;
+};
+
+QScrollBar* MakeScrollBar(Qt::Orientation orientation, QWidget* parent, const char* name) {
+  auto* bar = new QScrollBar(orientation, parent);
+  bar->setObjectName(name);
+  bar->setRange(0, 100);
+  bar->setValue(kScrollRest);
+  bar->setFocusPolicy(Qt::ClickFocus);
+  return bar;
+}
+
+QLabel* MakePanel(const char* name, const char* hint, int width) {
+  auto* label = new QLabel;
+  label->setObjectName(name);
+  label->setToolTip(QString::fromUtf8(hint));
+  label->setStatusTip(QString::fromUtf8(hint));
+  label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  label->setMinimumWidth(width);
+  return label;
+}
+
+}  // namespace
 
 TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
   setObjectName("MainForm");
-  setWindowTitle("Zefkon 4");
-  screenBox_ = new PlanView(&planList_, this);
-  setCentralWidget(screenBox_);
-  QString file;
-  if (arguments.size() == 2 && QFileInfo::exists(arguments[1]))
-    file = arguments[1];
-  else
-    file = QDir(QCoreApplication::applicationDirPath()).filePath("DAT/AUTOLOAD.GLP");
-  if (QFileInfo::exists(file)) {
-    TZefArchive archive;
-    const PlanReadStatus status = archive.ReadPlan(file.toStdString(), planList_);
-    if (!status.clean()) QMessageBox::warning(this, "Zefkon 4", QString::fromStdString(status.Message()));
+  setWindowTitle(kTitle);
+  for (const QString& a : arguments) arguments_.push_back(FileBytes(a));
+  printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+
+  CreateWidgets();
+  CreateMenu();
+
+  editor_ = std::make_unique<Editor>(*this, screenBox_->CanvasOfImage(),
+                                     FileBytes(QCoreApplication::applicationDirPath()) + "/");
+  screenBox_->SetEditor(editor_.get());
+  screenBox_->afterMouseUp = [this] { MainMenueEnableEntry(); };
+  // Keys reach the window before the control that has the focus.
+  qApp->installEventFilter(this);
+  editor_->Startup(SettingsFilePath());
+}
+
+TMainForm::~TMainForm() {
+  qApp->removeEventFilter(this);
+  editor_->WriteSettings();
+  screenBox_->afterMouseUp = nullptr;
+  screenBox_->SetEditor(nullptr);
+  editor_.reset();
+}
+
+void TMainForm::CreateWidgets() {
+  auto* client = new QWidget(this);
+  client->setObjectName("ClientArea");
+  auto* grid = new QGridLayout(client);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(0);
+
+  sidePanel_ = new QWidget(client);
+  sidePanel_->setObjectName("SidePanel");
+  sidePanel_->setFixedWidth(kButtonSize);
+  auto* column = new QVBoxLayout(sidePanel_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  toolGroup_ = new QButtonGroup(this);
+  toolGroup_->setExclusive(true);
+  for (const ToolButtonDef& d : kToolButtons) {
+    QToolButton* b = MakeButton(sidePanel_, d.name, d.hint, ToolIcon(d.button));
+    b->setCheckable(true);
+    toolGroup_->addButton(b);
+    column->addWidget(b);
+    toolButtons_[static_cast<size_t>(d.button)] = b;
+    const ToolButton which = d.button;
+    connect(b, &QToolButton::clicked, this, [this, which] { ToolButtonClicked(which); });
   }
+  column->addStretch(1);
+  // Printing comes with a later version.
+  toolButtons_[static_cast<size_t>(ToolButton::Printer)]->setEnabled(false);
+
+  screenBox_ = new ScreenBox(client);
+
+  auto* verPanel = new QWidget(client);
+  verPanel->setObjectName("VerPanel");
+  verPanel->setFixedWidth(kScrollStrip);
+  verScrollBar_ = MakeScrollBar(Qt::Vertical, verPanel, "VerScrollBar");
+  auto* verLayout = new QHBoxLayout(verPanel);
+  verLayout->setContentsMargins(0, 0, 0, 0);
+  verLayout->addWidget(verScrollBar_);
+
+  auto* horPanel = new HorPanel(client, [this] { RunCommand(&TMainForm::ZoomAllCommand); });
+  horScrollBar_ = MakeScrollBar(Qt::Horizontal, horPanel, "HorScrollBar");
+  horPanel->SetBar(horScrollBar_);
+
+  for (QScrollBar* bar : {horScrollBar_, verScrollBar_}) {
+    const bool horizontal = bar == horScrollBar_;
+    connect(bar, &QScrollBar::actionTriggered, this, [this, horizontal](int a) { ScrollBarAction(horizontal, a); });
+    connect(bar, &QScrollBar::sliderReleased, this, [this, horizontal] { ScrollBarReleased(horizontal); });
+  }
+
+  grid->addWidget(sidePanel_, 0, 0);
+  grid->addWidget(screenBox_, 0, 1);
+  grid->addWidget(verPanel, 0, 2);
+  grid->addWidget(horPanel, 1, 0, 1, 3);
+  grid->setColumnStretch(1, 1);
+  grid->setRowStretch(0, 1);
+  setCentralWidget(client);
+
+  // The tool panel floats over the drawing surface beside ToolButton.
+  toolPanel_ = new QFrame(client);
+  toolPanel_->setObjectName("ToolPanel");
+  static_cast<QFrame*>(toolPanel_)->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  toolPanel_->setAutoFillBackground(true);
+  auto* row = new QHBoxLayout(toolPanel_);
+  row->setContentsMargins(1, 1, 1, 1);
+  row->setSpacing(0);
+  for (const PanelButtonDef& d : kPanelButtons) {
+    QToolButton* b = MakeButton(toolPanel_, d.name, d.hint, PanelIcon(d.button));
+    row->addWidget(b);
+    const Editor::PanelButton which = d.button;
+    connect(b, &QToolButton::clicked, this, [this, which] {
+      editor_->PanelButtonPressed(which);
+      MainMenueEnableEntry();
+    });
+  }
+  toolPanel_->hide();
+
+  statusText_ = new QLabel;
+  statusText_->setObjectName("StatusBar");
+  statusText_->setMinimumWidth(1);
+  mouseInfo_ = MakePanel("MouseInfoPanel", "Mauskoordinaten", 130);
+  mouseInfo_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  trackInfo_ = MakePanel("TrackInfoPanel", "selektiertes Gleis", 110);
+  bibInfo_ = MakePanel("BibInfoPanel", "selektierte Bibliothek", 110);
+  statusBar()->setSizeGripEnabled(false);
+  statusBar()->addWidget(statusText_, 1);
+  statusBar()->addPermanentWidget(mouseInfo_);
+  statusBar()->addPermanentWidget(trackInfo_);
+  statusBar()->addPermanentWidget(bibInfo_);
+}
+
+void TMainForm::PlaceToolPanel() {
+  QToolButton* tool = toolButtons_[static_cast<size_t>(ToolButton::Tool)];
+  toolPanel_->adjustSize();
+  const QPoint at = tool->mapTo(centralWidget(), QPoint(tool->width(), 0));
+  toolPanel_->move(at);
+  toolPanel_->raise();
+}
+
+void TMainForm::ToolButtonClicked(ToolButton b) {
+  switch (b) {
+    case ToolButton::Layer: RunCommand(&TMainForm::LayersCommand); return;
+    case ToolButton::Option: RunCommand(&TMainForm::OptionsCommand); return;
+    default:
+      editor_->ToolButtonPressed(b);
+      MainMenueEnableEntry();
+      return;
+  }
+}
+
+void TMainForm::RunCommand(void (TMainForm::*command)()) {
+  (this->*command)();
+  MainMenueEnableEntry();
+  // No control keeps the focus, so the next key goes to the window's key handler.
+  if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == this) focused->clearFocus();
+}
+
+void TMainForm::ShowInfoPanels() {
+  SetTrackInfo(editor_->CurrentTrack);
+  SetLibraryInfo(editor_->Settings.CurrentLibrary);
+}
+
+// --- events ----------------------------------------------------------------------------------
+
+bool TMainForm::event(QEvent* e) {
+  // Hints of menu entries and controls go to the status text, not over the status panels.
+  if (e->type() == QEvent::StatusTip) {
+    statusText_->setText(static_cast<QStatusTipEvent*>(e)->tip());
+    return true;
+  }
+  return QMainWindow::event(e);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && editor_) return HandleKey(watched, static_cast<QKeyEvent*>(e));
+  return false;
+}
+
+bool TMainForm::HandleKey(QObject* watched, QKeyEvent* e) {
+  // Only keys meant for this window; dialogs and open menus keep theirs.
+  auto* target = qobject_cast<QWidget*>(watched);
+  if (!target || target->window() != this || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+    return false;
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+  if (mods != Qt::NoModifier) return false;  // combinations with Ctrl or Alt belong to the menu
+
+  // A scroll bar with the focus scrolls by its arrow and page keys.
+  if (target == horScrollBar_ || target == verScrollBar_) {
+    switch (e->key()) {
+      case Qt::Key_Up: editor_->VerScroll(ScrollEvent::LineBack, kScrollRest); return true;
+      case Qt::Key_PageUp: editor_->VerScroll(ScrollEvent::PageBack, kScrollRest); return true;
+      case Qt::Key_Down: editor_->VerScroll(ScrollEvent::LineForward, kScrollRest); return true;
+      case Qt::Key_PageDown: editor_->VerScroll(ScrollEvent::PageForward, kScrollRest); return true;
+      case Qt::Key_Left: editor_->HorScroll(ScrollEvent::LineBack, kScrollRest); return true;
+      case Qt::Key_Right: editor_->HorScroll(ScrollEvent::LineForward, kScrollRest); return true;
+      default: break;
+    }
+  }
+
+  char key = 0;
+  switch (e->key()) {
+    case Qt::Key_S: key = 'S'; break;
+    case Qt::Key_D: key = 'D'; break;
+    case Qt::Key_E: key = 'E'; break;
+    case Qt::Key_X: key = 'X'; break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: key = '+'; break;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: key = '-'; break;
+    case Qt::Key_Home: key = 'H'; break;
+    case Qt::Key_F1: RunCommand(&TMainForm::HelpCommand); return true;
+    case Qt::Key_F3: RunCommand(&TMainForm::RedrawCommand); return true;
+    case Qt::Key_F4: RunCommand(&TMainForm::LayersCommand); return true;
+    case Qt::Key_F5: RunCommand(&TMainForm::OptionsCommand); return true;
+    case Qt::Key_F7: RunCommand(&TMainForm::ConnectCommand); return true;
+    case Qt::Key_F8: RunCommand(&TMainForm::DisconnectCommand); return true;
+    case Qt::Key_F9: RunCommand(&TMainForm::ChangeConnectionCommand); return true;
+    case Qt::Key_F10: RunCommand(&TMainForm::TrackCommand); return true;
+    case Qt::Key_F11: RunCommand(&TMainForm::SymbolCommand); return true;
+    case Qt::Key_F12: RunCommand(&TMainForm::TextCommand); return true;
+    default: return false;
+  }
+  return editor_->KeyPressed(key);
+}
+
+void TMainForm::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  // After the first layout, so the plan is fitted to the surface the user sees.
+  QTimer::singleShot(0, this, [this] {
+    editor_->FirstActivate(arguments_);
+    MainMenueEnableEntry();
+  });
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+  if (editor_->CloseQuery())
+    e->accept();
+  else
+    e->ignore();
+}
+
+void TMainForm::ScrollBarAction(bool horizontal, int action) {
+  ScrollEvent event = ScrollEvent::Other;
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: event = ScrollEvent::LineBack; break;
+    case QAbstractSlider::SliderSingleStepAdd: event = ScrollEvent::LineForward; break;
+    case QAbstractSlider::SliderPageStepSub: event = ScrollEvent::PageBack; break;
+    case QAbstractSlider::SliderPageStepAdd: event = ScrollEvent::PageForward; break;
+    case QAbstractSlider::SliderMove: return;  // the thumb follows the mouse until it is released
+    default: break;
+  }
+  QScrollBar* bar = horizontal ? horScrollBar_ : verScrollBar_;
+  if (horizontal)
+    editor_->HorScroll(event, bar->sliderPosition());
+  else
+    editor_->VerScroll(event, bar->sliderPosition());
+  // The bars carry no state: the step is applied to the view, the bar returns to rest.
+  bar->setSliderPosition(kScrollRest);
+}
+
+void TMainForm::ScrollBarReleased(bool horizontal) {
+  QScrollBar* bar = horizontal ? horScrollBar_ : verScrollBar_;
+  const int position = bar->sliderPosition();
+  if (horizontal)
+    editor_->HorScroll(ScrollEvent::ThumbReleased, position);
+  else
+    editor_->VerScroll(ScrollEvent::ThumbReleased, position);
+  bar->setValue(kScrollRest);
+}
+
+// --- EditorHost ----------------------------------------------------------------------------------
+
+QueryAnswer TMainForm::AskYesNoCancel(const std::string& text) {
+  QMessageBox box(QMessageBox::Question, kTitle, Q(text), QMessageBox::NoButton, this);
+  QPushButton* yes = box.addButton("Ja", QMessageBox::YesRole);
+  QPushButton* no = box.addButton("Nein", QMessageBox::NoRole);
+  QPushButton* cancel = box.addButton("Abbrechen", QMessageBox::RejectRole);
+  box.setDefaultButton(yes);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == yes) return QueryAnswer::Yes;
+  if (box.clickedButton() == no) return QueryAnswer::No;
+  return QueryAnswer::Cancel;
+}
+
+void TMainForm::ShowError(const std::string& text) {
+  QMessageBox box(QMessageBox::Critical, kTitle, Q(text), QMessageBox::NoButton, this);
+  box.setDefaultButton(box.addButton("OK", QMessageBox::AcceptRole));
+  box.exec();
+}
+
+void TMainForm::ShowWarning(const std::string& text) {
+  QMessageBox box(QMessageBox::Warning, kTitle, Q(text), QMessageBox::NoButton, this);
+  box.setDefaultButton(box.addButton("OK", QMessageBox::AcceptRole));
+  box.exec();
+}
+
+bool TMainForm::ChoosePlanFile(FilePurpose purpose, std::string& dialogDir, std::string& fileName) {
+  QString title = "Gleisplan öffnen", filter = "Gleisplan (*.glp *.GLP)";
+  if (purpose == FilePurpose::InsertPlan) title = "Gleisplan einfügen";
+  if (purpose == FilePurpose::Import) {
+    title = Editor::kImportTitle;
+    filter = QtFileFilter(Editor::kImportFilter);
+  }
+  const QString chosen = QFileDialog::getOpenFileName(this, title, FromFileBytes(dialogDir), filter);
+  if (chosen.isEmpty()) return false;
+  fileName = FileBytes(chosen);
+  dialogDir = FileBytes(QFileInfo(chosen).absolutePath()) + "/";
+  return true;
+}
+
+bool TMainForm::ChooseSaveFile(const std::string& startDir, std::string& fileName) {
+  QFileDialog dialog(this, "Gleisplan speichern unter", FromFileBytes(startDir), "Gleisplan (*.glp)");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix("glp");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  fileName = FileBytes(dialog.selectedFiles().first());
+  return true;
+}
+
+void TMainForm::SetCursor(int slot) {
+  if (slot == kCursorBusy) {
+    // Set at once, even while the program is busy and paints nothing.
+    if (!busy_) QApplication::setOverrideCursor(Qt::WaitCursor);
+    busy_ = true;
+    return;
+  }
+  if (busy_) QApplication::restoreOverrideCursor();
+  busy_ = false;
+  screenBox_->setCursor(SlotCursor(slot));
+}
+
+void TMainForm::SetStatusText(const std::string& text) { statusText_->setText(Q(text)); }
+void TMainForm::SetMouseInfo(const std::string& text) { mouseInfo_->setText(Q(text)); }
+void TMainForm::SetTrackInfo(const std::string& text) { trackInfo_->setText(Q(text)); }
+void TMainForm::SetLibraryInfo(const std::string& text) { bibInfo_->setText(Q(text)); }
+
+void TMainForm::SetToolButtonDown(ToolButton button) { toolButtons_[static_cast<size_t>(button)]->setChecked(true); }
+
+void TMainForm::ShowToolPanel(bool shown) {
+  if (shown) PlaceToolPanel();
+  toolPanel_->setVisible(shown);
+  toolButtons_[static_cast<size_t>(ToolButton::Tool)]->setEnabled(!shown);
+  if (!shown) toolButtons_[static_cast<size_t>(ToolButton::Zoom)]->setEnabled(true);
+}
+
+void TMainForm::RequestRepaint() { screenBox_->Repaint(); }
+
+void TMainForm::RequestUpdate() { screenBox_->update(); }
+
+void TMainForm::LayerColorsChanged() {
+  if (layerDialog_) layerDialog_->SetLabelColors(editor_->Layers.LayerColors);
+}
+
+bool TMainForm::StartProgram(const std::string& program, const std::string& workingDir) {
+  return QProcess::startDetached(FromFileBytes(program), {}, FromFileBytes(workingDir));
+}
+
+void TMainForm::OpenHelp(int context) {
+  // The help pages lie beside the program; a context has its own page when there is one.
+  const QDir help(QCoreApplication::applicationDirPath() + "/help");
+  QString page = help.filePath(QString("%1.html").arg(context));
+  if (!QFileInfo::exists(page)) page = help.filePath("index.html");
+  if (!QFileInfo::exists(page) || !QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+    ShowError("Die Hilfe ist nicht installiert.");
+}
+
+// --- commands ------------------------------------------------------------------------------------
+
+void TMainForm::NewPlanCommand() { editor_->NewPlan(); }
+void TMainForm::OpenPlanCommand() { editor_->OpenPlan(); }
+void TMainForm::SavePlanCommand() { editor_->SavePlan(); }
+void TMainForm::SavePlanAsCommand() { editor_->SavePlanAs(); }
+void TMainForm::InsertPlanCommand() { editor_->InsertPlan(); }
+void TMainForm::ImportCommand() { editor_->ImportPlan(); }
+
+void TMainForm::SetupPrinterCommand() {
+  QPageSetupDialog dialog(printer_.get(), this);
+  dialog.exec();
+}
+
+void TMainForm::ExitCommand() { close(); }
+void TMainForm::ChangeLayerCommand() { editor_->ChangeLayerOfSelection(); }
+void TMainForm::BendCommand() { editor_->PanelButtonPressed(Editor::PanelButton::Bend); }
+void TMainForm::ConnectCommand() { editor_->PanelButtonPressed(Editor::PanelButton::Connect); }
+void TMainForm::DisconnectCommand() { editor_->PanelButtonPressed(Editor::PanelButton::Disconnect); }
+void TMainForm::ChangeConnectionCommand() { editor_->PanelButtonPressed(Editor::PanelButton::Turn); }
+void TMainForm::TrackCommand() { editor_->ToolButtonPressed(ToolButton::Track); }
+void TMainForm::SymbolCommand() { editor_->ToolButtonPressed(ToolButton::Graph); }
+void TMainForm::TextCommand() { editor_->ToolButtonPressed(ToolButton::Text); }
+void TMainForm::ZoomAllCommand() { editor_->ZoomToPlan(); }
+void TMainForm::ReduceCommand() { editor_->Reduce(); }
+void TMainForm::EnlargeCommand() { editor_->Enlarge(); }
+void TMainForm::ZoomPartCommand() { editor_->ToolButtonPressed(ToolButton::Zoom); }
+void TMainForm::RedrawCommand() { RequestRepaint(); }
+void TMainForm::TrackEditorCommand() { editor_->StartTrackEditor(); }
+void TMainForm::TarnoviCommand() { editor_->StartTarnovi(); }
+
+void TMainForm::OptionsCommand() {
+  editor_->ToolButtonPressed(ToolButton::Option);
+  OptionFields fields = FillOptionFields(editor_->Settings);
+  TOptionDialog dialog(this);
+  if (dialog.Execute(fields)) {
+    editor_->Modified = true;
+    TakeOverOptionFields(fields, editor_->Settings);
+    RequestRepaint();
+    editor_->WriteSettings();
+  }
+  editor_->ToolButtonPressed(ToolButton::Cursor);
+  ShowInfoPanels();
+}
+
+void TMainForm::LayersCommand() {
+  // Leaves the connect mode, closes the tool panel and sets the arrow before the dialog opens.
+  editor_->ToolButtonPressed(ToolButton::Layer);
+  if (!layerDialog_) layerDialog_ = new TLayerDialog(this);
+  layerDialog_->Execute(editor_->Layers);
+  editor_->ToolButtonPressed(ToolButton::Cursor);
+  RequestRepaint();
+}
+
+void TMainForm::HelpCommand() { OpenHelp(1); }
+
+void TMainForm::AboutCommand() {
+  QMessageBox::about(this, "Über Zefkon",
+                     "<b>Zefkon 4</b><p>Gleisplanung für Modellbahnen: Gleise, Zubehör und Text auf acht Ebenen.");
 }
 
 }  // namespace zefkon

@@ -1,39 +1,150 @@
-// The main window of the program.
+// The main window: drawing surface, tool column, tool panel, scroll bars, status bar and main menu.
 #pragma once
 
-#include <QImage>
 #include <QMainWindow>
 #include <QStringList>
-#include <QWidget>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
 
-#include "model/objects.h"
+#include "editor/editor.h"
+#include "editor/editor_host.h"
+
+class QAction;
+class QButtonGroup;
+class QLabel;
+class QMenu;
+class QPrinter;
+class QScrollBar;
+class QToolButton;
+class QKeyEvent;
 
 namespace zefkon {
 
-// The drawing surface: paints the plan from a backing image.
-class PlanView : public QWidget {
+class ScreenBox;
+class TLayerDialog;
+
+class TMainForm : public QMainWindow, public EditorHost {
  public:
-  explicit PlanView(OwnedList* plan, QWidget* parent = nullptr);
-  void ZoomToPlan();
+  // arguments: the command-line arguments after the program name.
+  explicit TMainForm(const QStringList& arguments, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  Editor& Core() { return *editor_; }
+  ScreenBox* Screen() const { return screenBox_; }
+  QPrinter& Printer() { return *printer_; }
+
+  // Enables the edit entries again after a command or a mouse release, so that a greying made
+  // when the menu was last opened does not block their shortcuts.
+  void MainMenueEnableEntry();
+  // Greys the edit entries that the plan and the selection make pointless.
+  void MainMenueCheckGrayEntry();
+
+  // --- EditorHost ---
+  QueryAnswer AskYesNoCancel(const std::string& text) override;
+  void ShowError(const std::string& text) override;
+  void ShowWarning(const std::string& text) override;
+  bool ChoosePlanFile(FilePurpose purpose, std::string& dialogDir, std::string& fileName) override;
+  bool ChooseSaveFile(const std::string& startDir, std::string& fileName) override;
+  void SetCursor(int slot) override;
+  void SetStatusText(const std::string& text) override;
+  void SetMouseInfo(const std::string& text) override;
+  void SetTrackInfo(const std::string& text) override;
+  void SetLibraryInfo(const std::string& text) override;
+  void SetToolButtonDown(ToolButton button) override;
+  void ShowToolPanel(bool shown) override;
+  void RequestRepaint() override;
+  void RequestUpdate() override;
+  void LayerColorsChanged() override;
+  bool StartProgram(const std::string& program, const std::string& workingDir) override;
+  void OpenHelp(int context) override;
 
  protected:
-  void paintEvent(QPaintEvent*) override;
-  void resizeEvent(QResizeEvent*) override;
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
 
  private:
-  void Render();
-  OwnedList* plan_;
-  QImage backing_;
-  bool fitted_ = false;
-};
+  // One row of the main menu.
+  struct Entry {
+    const char* name;
+    const char* caption;
+    const char* shortcut;
+    int help;
+    const char* hint;
+    void (TMainForm::*command)();  // null: the command comes with a later version; the entry stays grey
+    bool separatorAfter;
+  };
+  struct MenuDef {
+    const char* name;
+    const char* caption;
+    const char* hint;
+    std::vector<Entry> entries;
+  };
+  static std::vector<MenuDef> MenuTable();
 
-class TMainForm : public QMainWindow {
- public:
-  explicit TMainForm(const QStringList& arguments, QWidget* parent = nullptr);
+  void CreateWidgets();
+  void CreateMenu();
+  QAction* Action(const char* name) const;
+  // Enables an entry only when it has a command.
+  void EnableEntry(QAction* a, bool enabled);
+  void PlaceToolPanel();
+  void ToolButtonClicked(ToolButton b);
+  void RunCommand(void (TMainForm::*command)());
+  bool HandleKey(QObject* watched, QKeyEvent* e);
+  void ScrollBarAction(bool horizontal, int action);
+  void ScrollBarReleased(bool horizontal);
+  void ShowInfoPanels();
 
- private:
-  OwnedList planList_;
-  PlanView* screenBox_;
+  // Commands of the menu entries, keys and buttons.
+  void NewPlanCommand();
+  void OpenPlanCommand();
+  void SavePlanCommand();
+  void SavePlanAsCommand();
+  void InsertPlanCommand();
+  void ImportCommand();
+  void SetupPrinterCommand();
+  void ExitCommand();
+  void ChangeLayerCommand();
+  void BendCommand();
+  void ConnectCommand();
+  void DisconnectCommand();
+  void ChangeConnectionCommand();
+  void TrackCommand();
+  void SymbolCommand();
+  void TextCommand();
+  void ZoomAllCommand();
+  void ReduceCommand();
+  void EnlargeCommand();
+  void ZoomPartCommand();
+  void RedrawCommand();
+  void TrackEditorCommand();
+  void TarnoviCommand();
+  void OptionsCommand();
+  void LayersCommand();
+  void HelpCommand();
+  void AboutCommand();
+
+  std::vector<std::string> arguments_;
+  bool shownOnce_ = false;
+  bool busy_ = false;
+
+  ScreenBox* screenBox_ = nullptr;
+  std::array<QToolButton*, 10> toolButtons_{};
+  QButtonGroup* toolGroup_ = nullptr;
+  QWidget* sidePanel_ = nullptr;
+  QWidget* toolPanel_ = nullptr;
+  QScrollBar* horScrollBar_ = nullptr;
+  QScrollBar* verScrollBar_ = nullptr;
+  QLabel* statusText_ = nullptr;
+  QLabel* mouseInfo_ = nullptr;
+  QLabel* trackInfo_ = nullptr;
+  QLabel* bibInfo_ = nullptr;
+  TLayerDialog* layerDialog_ = nullptr;
+  std::unique_ptr<QPrinter> printer_;
+  std::unique_ptr<Editor> editor_;
 };
 
 }  // namespace zefkon

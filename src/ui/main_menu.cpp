@@ -1,0 +1,187 @@
+// The main menu: its entries, their shortcuts and hints, and which of them may be used.
+#include <QAction>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "ui/main_window.h"
+
+namespace zefkon {
+
+namespace {
+constexpr const char* kHasCommand = "zefkonHasCommand";
+constexpr const char* kHelpContext = "zefkonHelpContext";
+}  // namespace
+
+std::vector<TMainForm::MenuDef> TMainForm::MenuTable() {
+  using F = TMainForm;
+  return {
+      {"FileMenu",
+       "&Datei",
+       "Enthält Befehle zum Erstellen, Speichern, Drucken von Gleisplänen",
+       {
+           {"Neu1", "&Neuer Gleisplan", "", 40, "Erstellt einen neuen Gleisplan", &F::NewPlanCommand, true},
+           {"OpenPlan", "&Öffnen...", "Ctrl+O", 41, "Öffnet einen vorhandenen Gleisplan", &F::OpenPlanCommand, false},
+           {"SavePlanMenu", "S&peichern", "", 42, "Speichert den aktuellen Gleisplan", &F::SavePlanCommand, false},
+           {"SavePlanAsMenu", "&Speichern unter...", "", 43, "Speichert eine Kopie des aktuellen Gleisplans",
+            &F::SavePlanAsCommand, false},
+           {"InsertPlan", "Gleisplan &einfügen...", "", 44,
+            "Fügt einen Gleisplan oder ein Makro in den aktuellen Gleisplan ein", &F::InsertPlanCommand, true},
+           {"Import", "Importieren... ", "", 0, "Importiert DOS-Gleispläne", &F::ImportCommand, true},
+           {"SetupPrinter", "&Drucker einrichten...", "", 45, "Verändert die Druckereinstellungen",
+            &F::SetupPrinterCommand, true},
+           {"PrintPlan", "&Gleisplan drucken...", "Ctrl+P", 16, "Druckt den aktuellen Gleisplan", nullptr, false},
+           {"PrintList", "S&tückliste drucken", "", 46, "Druckt die Stückliste zum Gleisplan", nullptr, false},
+           {"DateiExportMenu", "Stückliste e&xportieren", "", 47, "Exportiert eine Stückliste im ASCII-Format", nullptr,
+            true},
+           {"ExitItem", "&Beenden", "Alt+X", 0, "Beendet Zefkon und fordert zum Speichern auf", &F::ExitCommand, false},
+       }},
+      {"Bearbeiten1",
+       "&Bearbeiten",
+       "Enthält Befehle zum Bearbeiten von Gleisplänen",
+       {
+           {"UndoMenu", "&Rückgängig", "Alt+Backspace", 48, "Macht den letzten Befehl rückgängig", nullptr, true},
+           {"CutMenu", "&Ausschneiden", "Ctrl+X", 49,
+            "Schneidet die markierten Objekte aus und fügt sie in eine Zwischenablage", nullptr, false},
+           {"CopyMenu", "&Kopieren", "Ctrl+C", 50, "Kopiert die markierten Objekte in eine Zwischenablage", nullptr,
+            false},
+           {"InsertMenu", "&Einfügen", "Ctrl+V", 51, "Fügt die kopierten oder ausgeschnittenen Objekte ein", nullptr,
+            false},
+           {"DeleteMenu", "&Löschen", "Del", 52, "Löscht alle markierten Objekte", nullptr, false},
+           {"DeleteAllMenu", "Alles ausw&ählen", "Ctrl+A", 53, "Wählt alle sichtbaren Objekte des Gleisplanes an",
+            nullptr, true},
+           {"NeueEbeneMenu", "Ebene ändern", "Ctrl+E", 54, "Verändert die Einstellung der Ebenen ",
+            &F::ChangeLayerCommand, true},
+           {"CloseMenu", "&Schließen", "Ctrl+S", 55, "Fügt Gleise zum Schließen von Gleislücken ein", nullptr, false},
+           {"BendMenu", "&Biegen", "Ctrl+B", 56, "Verändert flexible Gleise", &F::BendCommand, false},
+           {"TurnMenu", "&Drehen", "Ctrl+D", 57, "Dreht ein vorhandene Endgleis", nullptr, false},
+           {"ConnectMenu", "&Fügen", "Ctrl+F", 58, "Fügt zwei Gleisenden zusammen", &F::ConnectCommand, false},
+           {"DisConnectMenu", "&Trennen", "Ctrl+T", 59, "Trennt zwei verbunden Gleisenden", &F::DisconnectCommand,
+            false},
+           {"WechselnMenu", "&Wechseln", "Ctrl+W", 60, "Wechselt die Verbindung an einem Gleis",
+            &F::ChangeConnectionCommand, false},
+       }},
+      {"Einfgen2",
+       "&Einfügen",
+       "Enthält Befehle zum Einfügen von Gleisen, Zubehör und Text",
+       {
+           {"Gleis1", "&Gleis...", "Ctrl+G", 5, "Wählt ein neues Gleis zum Einfügen aus", &F::TrackCommand, false},
+           {"Zubehr1", "&Zubehör...", "Ctrl+Z", 8, "Wählt ein neues Zubehörobjekt zum Einfügen aus", &F::SymbolCommand,
+            true},
+           {"Text1", "&Text", "Ctrl+U", 9, "Fügt Text in den Gleisplan ein", &F::TextCommand, true},
+           {"Grundplatte1", "Grundplatte...", "", 0, "", nullptr, true},
+           {"Lichtraumprofil", "&Lichtraumprofil", "Ctrl+L", 61,
+            "Errechnet das Lichtraumprofil einer vorgegebenen Geometrie", nullptr, false},
+       }},
+      {"Ansicht1",
+       "&Ansicht",
+       "Enthält Befehle zum Anzeigen von Ausschnitten des Gleisplans",
+       {
+           {"ZoomAllMenu", "&Gesamt (Pos1)", "", 62, "Zeigt den gesamten Gleisplan", &F::ZoomAllCommand, true},
+           {"ZoomInMenu", "&Kleiner (-)", "", 63, "Verkleinert die Bearbeitungsansicht", &F::ReduceCommand, false},
+           {"ZoomOutMenu", "G&rößer (+)", "", 64, "Vergrößert die Bearbeitungsansicht", &F::EnlargeCommand, true},
+           {"ZoomPartMenu", "&Ausschnitt", "", 4, "Zeigt einen frei wählbaren Ausschnitt", &F::ZoomPartCommand, true},
+           {"ZoomNeuzeich", "&Neu zeichnen", "Ctrl+N", 65, "Regeneriert die Bildschirmanzeige", &F::RedrawCommand,
+            false},
+       }},
+      {"Programme1",
+       "&Programme",
+       "Ruft Hilfsprogramme auf",
+       {
+           {"GleiseditorMenu", "&Gleiseditor", "", 66, "Ruft den Zefkon Gleis- und Zubehöreditor auf",
+            &F::TrackEditorCommand, false},
+           {"TarnoviMenu", "&Tarnovi", "", 67, "Ruft die Datenbank Tarnovi auf", &F::TarnoviCommand, false},
+       }},
+      {"Einstellungen",
+       "&Optionen",
+       "Paßt unterschiedliche Einstellungen an",
+       {
+           {"OptionenVorein", "&Voreinstellungen...", "", 11,
+            "Paßt die Voreinstellungen für die Anzeige, Schließen und Dateipfade an", &F::OptionsCommand, false},
+           {"OptionenEbenen", "&Ebenen...", "", 10, "Verändert die Voreinstellungen der Ebenen", &F::LayersCommand,
+            false},
+       }},
+      {"Extras1",
+       "Extras",
+       "",
+       {
+           {"Statistik1", "Statistik", "", 0, "", nullptr, false},
+       }},
+      {"Help1",
+       "&Hilfe",
+       "Dient zum Anzeigen von Hilfe-Informationen",
+       {
+           {"Hilfe1", "&Hilfe", "", 68, "Ruft die Hilfe zu Zefkon auf", &F::HelpCommand, true},
+           {"About1", "&Über...", "", 69, "Liefert Informationen über die aktuelle Zefkon Version", &F::AboutCommand,
+            false},
+       }},
+  };
+}
+
+void TMainForm::CreateMenu() {
+  for (const MenuDef& def : MenuTable()) {
+    QMenu* menu = menuBar()->addMenu(QString::fromUtf8(def.caption));
+    menu->setObjectName(def.name);
+    menu->menuAction()->setObjectName(QString(def.name) + "Action");
+    menu->menuAction()->setStatusTip(QString::fromUtf8(def.hint));
+    menu->setToolTipsVisible(false);
+    for (const Entry& e : def.entries) {
+      QAction* a = menu->addAction(QString::fromUtf8(e.caption));
+      a->setObjectName(e.name);
+      a->setStatusTip(QString::fromUtf8(e.hint));
+      // Also for a menu opened without the menu bar, which sends its hints nowhere.
+      connect(a, &QAction::hovered, this, [this, a] { statusText_->setText(a->statusTip()); });
+      if (*e.shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(e.shortcut), QKeySequence::PortableText));
+      a->setProperty(kHelpContext, e.help);
+      a->setProperty(kHasCommand, e.command != nullptr);
+      if (e.command) {
+        const auto command = e.command;
+        connect(a, &QAction::triggered, this, [this, command] { RunCommand(command); });
+      } else {
+        a->setEnabled(false);
+      }
+      if (e.separatorAfter) menu->addSeparator();
+    }
+  }
+
+  // The edit entries follow the plan at the moment the menu opens.
+  connect(findChild<QMenu*>("Bearbeiten1"), &QMenu::aboutToShow, this, [this] {
+    EnableEntry(Action("UndoMenu"), editor_->UndoAvailable());
+    EnableEntry(Action("InsertMenu"), editor_->PasteAvailable());
+    MainMenueCheckGrayEntry();
+  });
+  connect(findChild<QMenu*>("Programme1"), &QMenu::aboutToShow, this, [this] {
+    EnableEntry(Action("GleiseditorMenu"), !editor_->EditorProgram().empty());
+    EnableEntry(Action("TarnoviMenu"), !editor_->TarnoviProgram().empty());
+  });
+}
+
+QAction* TMainForm::Action(const char* name) const { return findChild<QAction*>(name); }
+
+void TMainForm::EnableEntry(QAction* a, bool enabled) {
+  if (a) a->setEnabled(enabled && a->property(kHasCommand).toBool());
+}
+
+void TMainForm::MainMenueCheckGrayEntry() {
+  const EditMenuState s = editor_->MenuStateForPlan();
+  EnableEntry(Action("DeleteAllMenu"), s.selectAll);
+  EnableEntry(Action("CloseMenu"), s.close);
+  EnableEntry(Action("BendMenu"), s.bend);
+  EnableEntry(Action("TurnMenu"), s.turn);
+  EnableEntry(Action("ConnectMenu"), s.connect);
+  EnableEntry(Action("DisConnectMenu"), s.disconnect);
+  EnableEntry(Action("WechselnMenu"), s.change);
+  EnableEntry(Action("CopyMenu"), s.copy);
+  EnableEntry(Action("CutMenu"), s.cut);
+  EnableEntry(Action("DeleteMenu"), s.del);
+  EnableEntry(Action("NeueEbeneMenu"), s.changeLayer);
+}
+
+void TMainForm::MainMenueEnableEntry() {
+  for (const char* name : {"UndoMenu", "DeleteAllMenu", "CloseMenu", "BendMenu", "TurnMenu", "ConnectMenu",
+                           "DisConnectMenu", "WechselnMenu", "CopyMenu", "CutMenu", "DeleteMenu", "NeueEbeneMenu"})
+    EnableEntry(Action(name), true);
+}
+
+}  // namespace zefkon

@@ -1,0 +1,345 @@
+// The main window: its menu, the tool column and panel, keys and scroll bars, start-up and save as.
+#include "ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "app/tool_dump.h"
+#include "files/archive.h"
+#include "support/plan_factory.h"
+#include "ui/screen_box.h"
+
+namespace zefkon {
+namespace {
+
+// The window with its questions and file dialogs answered by the test.
+class TestForm : public TMainForm {
+ public:
+  using TMainForm::TMainForm;
+  std::string saveAs;  // empty: the save dialog is cancelled
+  std::vector<std::string> messages;
+
+  bool ChooseSaveFile(const std::string&, std::string& fileName) override {
+    fileName = saveAs;
+    return !saveAs.empty();
+  }
+  bool ChoosePlanFile(FilePurpose, std::string&, std::string&) override { return false; }
+  QueryAnswer AskYesNoCancel(const std::string& text) override {
+    messages.push_back(text);
+    return QueryAnswer::No;
+  }
+  void ShowError(const std::string& text) override { messages.push_back(text); }
+  void ShowWarning(const std::string& text) override { messages.push_back(text); }
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    // The user's own settings stay untouched.
+    qputenv("ZEFKON_CONFIG_DIR", QFile::encodeName(dir_.filePath("config")));
+  }
+
+  std::string Path(const char* name) const { return dir_.filePath(name).toStdString(); }
+
+  std::string WritePlan(int tracks) {
+    const std::string file = Path("plan.glp");
+    OwnedList plan = testing::MakeMixedPlan(tracks);
+    TZefArchive archive;
+    EXPECT_TRUE(archive.WritePlan(file, plan).ok);
+    return file;
+  }
+
+  // Shows the window and waits for its first activation.
+  static void Activate(TestForm& form) {
+    // No sample plan may sneak in from beside the test program.
+    form.Core().Settings.DataDir = "/nonexistent/";
+    form.resize(900, 600);
+    form.show();
+    for (int i = 0; i < 100 && form.Core().FirstActivation; ++i) QCoreApplication::processEvents();
+    ASSERT_FALSE(form.Core().FirstActivation);
+  }
+
+  QTemporaryDir dir_;
+};
+
+QAction* ActionOf(QWidget& w, const char* name) {
+  auto* a = w.findChild<QAction*>(name);
+  EXPECT_NE(a, nullptr) << name;
+  return a;
+}
+
+QAbstractButton* ButtonOf(QWidget& w, const char* name) {
+  auto* b = w.findChild<QAbstractButton*>(name);
+  EXPECT_NE(b, nullptr) << name;
+  return b;
+}
+
+// The menu's entries by name, "|" for a separator.
+std::string Layout(QMenu* menu) {
+  std::string s;
+  for (QAction* a : menu->actions()) {
+    if (!s.empty()) s += ' ';
+    s += a->isSeparator() ? "|" : a->objectName().toStdString();
+  }
+  return s;
+}
+
+TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrderWithSeparators) {
+  TestForm form(QStringList{});
+  EXPECT_EQ(form.windowTitle(), "Zefkon 4");
+  struct MenuCase {
+    const char* name;
+    const char* caption;
+    const char* layout;
+  };
+  const MenuCase menus[] = {
+      {"FileMenu", "&Datei",
+       "Neu1 | OpenPlan SavePlanMenu SavePlanAsMenu InsertPlan | Import | SetupPrinter | PrintPlan PrintList "
+       "DateiExportMenu | ExitItem"},
+      {"Bearbeiten1", "&Bearbeiten",
+       "UndoMenu | CutMenu CopyMenu InsertMenu DeleteMenu DeleteAllMenu | NeueEbeneMenu | CloseMenu BendMenu "
+       "TurnMenu ConnectMenu DisConnectMenu WechselnMenu"},
+      {"Einfgen2", "&Einfügen", "Gleis1 Zubehr1 | Text1 | Grundplatte1 | Lichtraumprofil"},
+      {"Ansicht1", "&Ansicht", "ZoomAllMenu | ZoomInMenu ZoomOutMenu | ZoomPartMenu | ZoomNeuzeich"},
+      {"Programme1", "&Programme", "GleiseditorMenu TarnoviMenu"},
+      {"Einstellungen", "&Optionen", "OptionenVorein OptionenEbenen"},
+      {"Extras1", "Extras", "Statistik1"},
+      {"Help1", "&Hilfe", "Hilfe1 | About1"},
+  };
+  const QList<QAction*> bar = form.menuBar()->actions();
+  ASSERT_EQ(bar.size(), static_cast<qsizetype>(std::size(menus)));
+  for (size_t i = 0; i < std::size(menus); ++i) {
+    QMenu* menu = bar[static_cast<qsizetype>(i)]->menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName().toStdString(), menus[i].name);
+    EXPECT_EQ(menu->title().toStdString(), menus[i].caption);
+    EXPECT_EQ(Layout(menu), menus[i].layout);
+  }
+  EXPECT_EQ(form.findChild<QMenu*>("Bearbeiten1")->menuAction()->statusTip(),
+            "Enthält Befehle zum Bearbeiten von Gleisplänen");
+}
+
+TEST_F(MainWindowTest, EntriesHaveTheirCaptionsShortcutsAndHints) {
+  TestForm form(QStringList{});
+  struct EntryCase {
+    const char* name;
+    const char* caption;
+    QKeySequence shortcut;
+    const char* hint;
+  };
+  const EntryCase entries[] = {
+      {"Neu1", "&Neuer Gleisplan", {}, "Erstellt einen neuen Gleisplan"},
+      {"OpenPlan", "&Öffnen...", QKeySequence(Qt::CTRL | Qt::Key_O), "Öffnet einen vorhandenen Gleisplan"},
+      {"Import", "Importieren... ", {}, "Importiert DOS-Gleispläne"},
+      {"PrintPlan", "&Gleisplan drucken...", QKeySequence(Qt::CTRL | Qt::Key_P), "Druckt den aktuellen Gleisplan"},
+      {"ExitItem", "&Beenden", QKeySequence(Qt::ALT | Qt::Key_X), "Beendet Zefkon und fordert zum Speichern auf"},
+      {"UndoMenu", "&Rückgängig", QKeySequence(Qt::ALT | Qt::Key_Backspace), "Macht den letzten Befehl rückgängig"},
+      {"CutMenu", "&Ausschneiden", QKeySequence(Qt::CTRL | Qt::Key_X),
+       "Schneidet die markierten Objekte aus und fügt sie in eine Zwischenablage"},
+      {"CopyMenu", "&Kopieren", QKeySequence(Qt::CTRL | Qt::Key_C),
+       "Kopiert die markierten Objekte in eine Zwischenablage"},
+      {"InsertMenu", "&Einfügen", QKeySequence(Qt::CTRL | Qt::Key_V),
+       "Fügt die kopierten oder ausgeschnittenen Objekte ein"},
+      {"DeleteMenu", "&Löschen", QKeySequence(Qt::Key_Delete), "Löscht alle markierten Objekte"},
+      {"DeleteAllMenu", "Alles ausw&ählen", QKeySequence(Qt::CTRL | Qt::Key_A),
+       "Wählt alle sichtbaren Objekte des Gleisplanes an"},
+      {"NeueEbeneMenu", "Ebene ändern", QKeySequence(Qt::CTRL | Qt::Key_E), "Verändert die Einstellung der Ebenen "},
+      {"CloseMenu", "&Schließen", QKeySequence(Qt::CTRL | Qt::Key_S), "Fügt Gleise zum Schließen von Gleislücken ein"},
+      {"BendMenu", "&Biegen", QKeySequence(Qt::CTRL | Qt::Key_B), "Verändert flexible Gleise"},
+      {"TurnMenu", "&Drehen", QKeySequence(Qt::CTRL | Qt::Key_D), "Dreht ein vorhandene Endgleis"},
+      {"ConnectMenu", "&Fügen", QKeySequence(Qt::CTRL | Qt::Key_F), "Fügt zwei Gleisenden zusammen"},
+      {"DisConnectMenu", "&Trennen", QKeySequence(Qt::CTRL | Qt::Key_T), "Trennt zwei verbunden Gleisenden"},
+      {"WechselnMenu", "&Wechseln", QKeySequence(Qt::CTRL | Qt::Key_W), "Wechselt die Verbindung an einem Gleis"},
+      {"Gleis1", "&Gleis...", QKeySequence(Qt::CTRL | Qt::Key_G), "Wählt ein neues Gleis zum Einfügen aus"},
+      {"Zubehr1", "&Zubehör...", QKeySequence(Qt::CTRL | Qt::Key_Z), "Wählt ein neues Zubehörobjekt zum Einfügen aus"},
+      {"Text1", "&Text", QKeySequence(Qt::CTRL | Qt::Key_U), "Fügt Text in den Gleisplan ein"},
+      {"Lichtraumprofil", "&Lichtraumprofil", QKeySequence(Qt::CTRL | Qt::Key_L),
+       "Errechnet das Lichtraumprofil einer vorgegebenen Geometrie"},
+      {"ZoomInMenu", "&Kleiner (-)", {}, "Verkleinert die Bearbeitungsansicht"},
+      {"ZoomOutMenu", "G&rößer (+)", {}, "Vergrößert die Bearbeitungsansicht"},
+      {"ZoomNeuzeich", "&Neu zeichnen", QKeySequence(Qt::CTRL | Qt::Key_N), "Regeneriert die Bildschirmanzeige"},
+      {"OptionenVorein",
+       "&Voreinstellungen...",
+       {},
+       "Paßt die Voreinstellungen für die Anzeige, Schließen und Dateipfade an"},
+      {"About1", "&Über...", {}, "Liefert Informationen über die aktuelle Zefkon Version"},
+  };
+  for (const EntryCase& e : entries) {
+    QAction* a = ActionOf(form, e.name);
+    if (!a) continue;
+    EXPECT_EQ(a->text().toStdString(), e.caption) << e.name;
+    EXPECT_EQ(a->shortcut(), e.shortcut) << e.name;
+    EXPECT_EQ(a->statusTip().toStdString(), e.hint) << e.name;
+  }
+  ActionOf(form, "TurnMenu")->hover();
+  EXPECT_EQ(form.findChild<QLabel*>("StatusBar")->text(), "Dreht ein vorhandene Endgleis");
+}
+
+TEST_F(MainWindowTest, EditEntriesFollowPlanAndSelectionWhenTheMenuOpens) {
+  TestForm form(QStringList{});
+  Activate(form);
+  QMenu* edit = form.findChild<QMenu*>("Bearbeiten1");
+  const char* planEntries[] = {"BendMenu", "ConnectMenu", "DisConnectMenu", "WechselnMenu"};
+  // Entries whose commands come with later versions stay grey whatever the plan holds.
+  const char* alwaysGrey[] = {"UndoMenu",   "CutMenu",       "CopyMenu",  "InsertMenu",
+                              "DeleteMenu", "DeleteAllMenu", "CloseMenu", "TurnMenu"};
+
+  emit edit->aboutToShow();
+  for (const char* name : planEntries) EXPECT_FALSE(ActionOf(form, name)->isEnabled()) << name;
+  EXPECT_FALSE(ActionOf(form, "NeueEbeneMenu")->isEnabled());
+
+  // A mouse release gives the shortcuts back until the menu opens again.
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 50), QPointF(50, 50), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(50, 50), QPointF(50, 50), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(form.Screen(), &press);
+  QApplication::sendEvent(form.Screen(), &release);
+  for (const char* name : planEntries) EXPECT_TRUE(ActionOf(form, name)->isEnabled()) << name;
+  EXPECT_TRUE(ActionOf(form, "NeueEbeneMenu")->isEnabled());
+
+  form.Core().PlanList = testing::MakeMixedPlan(3);
+  emit edit->aboutToShow();
+  for (const char* name : planEntries) EXPECT_TRUE(ActionOf(form, name)->isEnabled()) << name;
+  EXPECT_FALSE(ActionOf(form, "NeueEbeneMenu")->isEnabled());  // nothing selected
+
+  form.Core().SelectList.push_back(form.Core().PlanList[1].get());
+  emit edit->aboutToShow();
+  EXPECT_TRUE(ActionOf(form, "NeueEbeneMenu")->isEnabled());
+  for (const char* name : alwaysGrey) EXPECT_FALSE(ActionOf(form, name)->isEnabled()) << name;
+  form.MainMenueEnableEntry();
+  for (const char* name : alwaysGrey) EXPECT_FALSE(ActionOf(form, name)->isEnabled()) << name;
+  form.Core().SelectList.Clear();
+}
+
+TEST_F(MainWindowTest, ToolButtonsAreExclusiveAndToolButtonOpensThePanel) {
+  TestForm form(QStringList{});
+  Activate(form);
+  const char* names[] = {"CursorButton", "ZoomButton", "TrackButton", "DropTrackButton", "ToolButton",
+                         "GraphButton",  "TextButton", "LayerButton", "OptionButton",    "PrinterButton"};
+  auto down = [&] {
+    std::string s;
+    for (const char* n : names)
+      if (ButtonOf(form, n)->isChecked()) s += std::string(s.empty() ? "" : " ") + n;
+    return s;
+  };
+  QWidget* panel = form.findChild<QWidget*>("ToolPanel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(down(), "CursorButton");
+  EXPECT_TRUE(panel->isHidden());
+
+  ButtonOf(form, "TextButton")->click();
+  EXPECT_EQ(down(), "TextButton");
+  EXPECT_EQ(form.Core().EditMode, 12);
+
+  ButtonOf(form, "ToolButton")->click();
+  EXPECT_EQ(down(), "ToolButton");
+  EXPECT_FALSE(panel->isHidden());
+  EXPECT_FALSE(ButtonOf(form, "ToolButton")->isEnabled());
+  EXPECT_EQ(form.Core().EditMode, 12);  // opening the panel keeps the mode
+
+  ButtonOf(form, "BendButton")->click();
+  EXPECT_TRUE(panel->isHidden());
+  EXPECT_TRUE(ButtonOf(form, "ToolButton")->isEnabled());
+  EXPECT_EQ(down(), "ToolButton");
+  EXPECT_EQ(form.Core().EditMode, 4);
+
+  ActionOf(form, "ZoomPartMenu")->trigger();
+  EXPECT_EQ(down(), "ZoomButton");
+  EXPECT_EQ(form.Core().EditMode, 7);
+
+  ButtonOf(form, "ToolButton")->click();
+  ButtonOf(form, "CursorButton")->click();
+  EXPECT_EQ(down(), "CursorButton");
+  EXPECT_TRUE(panel->isHidden());
+  EXPECT_EQ(form.Core().EditMode, 1);
+}
+
+TEST_F(MainWindowTest, KeysAndScrollBarsMoveTheViewBeforeAnyControl) {
+  TestForm form(QStringList{});
+  Activate(form);
+  TScaleScreen& view = form.Core().View;
+  auto* bar = form.findChild<QScrollBar*>("HorScrollBar");
+  ASSERT_NE(bar, nullptr);
+  auto key = [&](QObject* target, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent e(QEvent::KeyPress, k, mods);
+    QApplication::sendEvent(target, &e);
+  };
+
+  double width = view.MaxX - view.MinX, minX = view.MinX;
+  key(bar, Qt::Key_S);  // the scroll bar would take the key for itself
+  EXPECT_NEAR(view.MinX, minX + width / 4, 1e-9);
+
+  minX = view.MinX;
+  key(bar, Qt::Key_S, Qt::ControlModifier);  // a menu's shortcut, not a scroll key
+  EXPECT_EQ(view.MinX, minX);
+
+  const double height = view.MaxY - view.MinY;
+  key(&form, Qt::Key_Plus, Qt::KeypadModifier);
+  EXPECT_NEAR(view.MaxY - view.MinY, height * 2 / 3, 1e-6);
+
+  minX = view.MinX;
+  width = view.MaxX - view.MinX;
+  bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_NEAR(view.MinX, minX - width / 4, 1e-9);
+  EXPECT_EQ(bar->value(), 50);
+}
+
+TEST_F(MainWindowTest, StartWithAFileArgumentOpensItAndShowsIt) {
+  const std::string file = WritePlan(6);
+  TestForm form({QString::fromStdString(file)});
+  Activate(form);
+  EXPECT_TRUE(form.messages.empty());
+  EXPECT_EQ(form.Core().PlanList.size(), 6u);
+  EXPECT_EQ(form.Core().PlanFileName, file);
+  EXPECT_EQ(form.Core().Settings.DataDir, dir_.path().toStdString() + "/");
+  EXPECT_FALSE(form.Core().Modified);
+
+  const QImage& image = form.Screen()->Image();
+  EXPECT_EQ(image.size(), form.Screen()->size());
+  int dark = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) dark += QColor(image.pixel(x, y)).lightness() < 100;
+  EXPECT_GT(dark, 500);  // the tracks, not just the origin cross
+}
+
+TEST_F(MainWindowTest, SaveAsWritesAFileThatReadsBackEqual) {
+  TestForm form({QString::fromStdString(WritePlan(5))});
+  Activate(form);
+  form.Core().Modified = true;
+  form.Core().Layers.CurrentLayer = 3;
+
+  ActionOf(form, "SavePlanAsMenu")->trigger();  // cancelled
+  EXPECT_TRUE(form.Core().Modified);
+
+  form.saveAs = Path("copy.glp");
+  ActionOf(form, "SavePlanAsMenu")->trigger();
+  EXPECT_FALSE(form.Core().Modified);
+  EXPECT_EQ(form.Core().PlanFileName, form.saveAs);
+
+  TZefArchive archive;
+  OwnedList back;
+  ASSERT_TRUE(archive.ReadPlan(form.saveAs, back).clean());
+  Editor reader(form, nullptr, "/nonexistent/");
+  reader.ApplyPlanSettings(back);
+  EXPECT_EQ(reader.Layers.CurrentLayer, 3);
+  Editor::RemovePlanSettings(back);
+  EXPECT_EQ(DumpPlanJson(back), DumpPlanJson(form.Core().PlanList));
+  EXPECT_EQ(form.Core().PlanList.size(), 5u);  // the settings entry went to the file only
+}
+
+}  // namespace
+}  // namespace zefkon
