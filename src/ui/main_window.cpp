@@ -1,6 +1,9 @@
 // The main window: lays out the controls, turns their events into editor calls and serves the editor.
 #include "ui/main_window.h"
 
+#include <QDateTime>
+#include <cstdio>
+
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
@@ -374,6 +377,14 @@ void TMainForm::showEvent(QShowEvent* e) {
   QTimer::singleShot(0, this, [this] {
     editor_->FirstActivate(arguments_);
     MainMenueEnableEntry();
+    // Start-up measurement: time from process start to the first painted plan, then quit.
+    if (qEnvironmentVariableIsSet("ZEFKON_STARTUP_PROBE")) {
+      screenBox_->repaint();
+      const qint64 started = QCoreApplication::instance()->property("zefkonStartMs").toLongLong();
+      std::fprintf(stderr, "erstes Bild nach %lld ms\n",
+                   static_cast<long long>(QDateTime::currentMSecsSinceEpoch() - started));
+      QCoreApplication::quit();
+    }
   });
 }
 
