@@ -1,4 +1,4 @@
-// zefkon-tool: headless commands on plan files (convert, check, dump, render).
+// zefkon-tool: headless commands on plan and library files (convert, check, dump, render, library building).
 #include <QGuiApplication>
 #include <QImage>
 #include <cstdio>
@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/sample_plan.h"
 #include "app/tool_dump.h"
 #include "files/archive.h"
+#include "files/library_builder.h"
+#include "files/symbol_builder.h"
 #include "model/view.h"
 #include "ui/qt_canvas.h"
 
@@ -24,6 +27,12 @@ const char* kUsage =
     "  dump DATEI        gibt alle Objekte von DATEI als JSON aus\n"
     "  render DATEI AUS.png [--size BxH] [--mode 0|1|2]\n"
     "                    zeichnet den Gleisplan in ein PNG-Bild\n"
+    "  mklib TABELLE ORDNER\n"
+    "                    baut eine Gleisbibliothek aus einer Tabelle\n"
+    "  mksym TABELLE ORDNER\n"
+    "                    baut die Zubehörbibliothek aus einer Tabelle\n"
+    "  mksample BIBLIOTHEKEN ZUBEHÖR AUS.GLP\n"
+    "                    baut den Beispielplan aus den mitgelieferten Bibliotheken\n"
     "\n"
     "'zefkon-tool BEFEHL --help' beschreibt einen Befehl.\n";
 
@@ -54,6 +63,33 @@ const char* kRenderHelp =
     "Zeichnet den ganzen Gleisplan in ein PNG-Bild.\n"
     "  --size BxH    Bildgröße in Pixeln (Vorgabe 1600x1200)\n"
     "  --mode N      0 symbolisch, 1 vereinfacht, 2 realistisch (Vorgabe 2)\n";
+
+const char* kMklibHelp =
+    "Aufruf: zefkon-tool mklib TABELLE ORDNER\n"
+    "\n"
+    "Baut den Bibliotheksordner ORDNER aus der Gleistabelle TABELLE (UTF-8, durch\n"
+    "Tabulatoren getrennt; Aufbau siehe data/libraries/README.md): je Gleis NUMMER.sym\n"
+    "und die Infodatei NUMMER.TXT, dazu die Schließliste LIBRARY.INI.\n"
+    "Ein vorhandener ORDNER wird als Ganzes ersetzt, aber nur, wenn er nichts als\n"
+    "Bibliotheksdateien enthält. Bei einem Fehler in der Tabelle wird die Zeile genannt,\n"
+    "nichts geschrieben und der Rückgabewert ist 1.\n";
+
+const char* kMksymHelp =
+    "Aufruf: zefkon-tool mksym TABELLE ORDNER\n"
+    "\n"
+    "Baut die Zubehörbibliothek ORDNER aus der Symboltabelle TABELLE (UTF-8, durch\n"
+    "Tabulatoren getrennt; Aufbau im Kopf von data/symbols.tsv): je Symbol NAME.SYM und\n"
+    "die Infodatei NAME.TXT. Ein vorhandener ORDNER wird als Ganzes ersetzt, aber nur,\n"
+    "wenn er nichts als Bibliotheksdateien enthält. Bei einem Fehler in der Tabelle wird\n"
+    "die Zeile genannt, nichts geschrieben und der Rückgabewert ist 1.\n";
+
+const char* kMksampleHelp =
+    "Aufruf: zefkon-tool mksample BIBLIOTHEKEN ZUBEHÖR AUS.GLP\n"
+    "\n"
+    "Legt den Beispielplan Stück für Stück aus der Gleisbibliothek MC_H0 im Ordner\n"
+    "BIBLIOTHEKEN und den Symbolen im Ordner ZUBEHÖR und schreibt ihn nach AUS.GLP.\n"
+    "Fehlt ein Stück oder schließt sich ein Gleisring nicht, bleibt AUS.GLP\n"
+    "unverändert (Rückgabewert 1).\n";
 
 bool WantsHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
@@ -172,6 +208,36 @@ int Render(int argc, char** argv) {
   return read.clean() ? 0 : 1;
 }
 
+int Mklib(int argc, char** argv) {
+  if (argc != 4) return Usage(kMklibHelp);
+  std::string error;
+  if (!BuildLibrary(argv[2], argv[3], error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int Mksym(int argc, char** argv) {
+  if (argc != 4) return Usage(kMksymHelp);
+  std::string error;
+  if (!BuildSymbols(argv[2], argv[3], error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int Mksample(int argc, char** argv) {
+  if (argc != 5) return Usage(kMksampleHelp);
+  std::string error;
+  if (!WriteSamplePlan(argv[2], argv[3], argv[4], error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,12 +251,17 @@ int main(int argc, char** argv) {
     const char* help;
     int (*run)(int, char**);
   };
+  // clang-format off
   const Command commands[] = {
       {"convert", kConvertHelp, Convert},
       {"check", kCheckHelp, Check},
       {"dump", kDumpHelp, Dump},
       {"render", kRenderHelp, Render},
+      {"mklib", kMklibHelp, Mklib},
+      {"mksym", kMksymHelp, Mksym},
+      {"mksample", kMksampleHelp, Mksample},
   };
+  // clang-format on
   for (const Command& c : commands) {
     if (cmd != c.name) continue;
     if (WantsHelp(argc, argv)) {

@@ -10,6 +10,7 @@
 
 #include "model/connect.h"
 #include "model/tracks.h"
+#include "render/preview.h"
 
 namespace zefkon {
 
@@ -20,12 +21,6 @@ namespace {
 bool FileExists(const std::string& path) {
   std::error_code ec;
   return !path.empty() && fs::is_regular_file(path, ec);
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 std::string Upper(std::string s) {
@@ -57,19 +52,6 @@ std::string StateFolder() {
 }
 
 }  // namespace
-
-std::string FindFileNoCase(const std::string& dir, const std::string& name) {
-  const std::string exact = dir + name;
-  if (FileExists(exact)) return exact;
-  std::error_code ec;
-  const std::string wanted = Lower(name);
-  for (const auto& entry : fs::directory_iterator(dir.empty() ? "." : dir, ec)) {
-    std::error_code ec2;
-    if (!entry.is_regular_file(ec2)) continue;
-    if (Lower(entry.path().filename().string()) == wanted) return entry.path().string();
-  }
-  return {};
-}
 
 Editor::Editor(EditorHost& host, Canvas* screen, std::string programDir)
     : Host(host), View(screen), ProgramDir(FolderWithSlash(std::move(programDir))) {
@@ -348,21 +330,7 @@ void Editor::ZoomPart(double x1, double y1, double x2, double y2) {
 }
 
 void Editor::PlanExtents(double& minX, double& minY, double& maxX, double& maxY) {
-  minX = minY = -200;
-  maxX = maxY = 200;
-  if (PlanList.empty()) return;
-  Bounds box;
-  for (const ObjPtr& o : PlanList) {
-    if (!IsLayerVisible(o.get(), Layers)) continue;
-    Bounds b;
-    o->GetBounds(b.MinX, b.MinY, b.MaxX, b.MaxY);
-    box.Merge(b.MinX, b.MinY, b.MaxX, b.MaxY);
-  }
-  if (box.MinX > 1e98 && box.MaxX < -1e98 && box.MinY > 1e98 && box.MaxY < -1e98) return;
-  minX = box.MinX;
-  minY = box.MinY;
-  maxX = box.MaxX;
-  maxY = box.MaxY;
+  PlanExtentsOf(PlanList, Layers, minX, minY, maxX, maxY);
 }
 
 void Editor::HorScroll(ScrollEvent e, int position) {
@@ -635,13 +603,47 @@ void Editor::ToolButtonPressed(ToolButton b) {
   Host.ShowToolPanel(false);
   switch (b) {
     case ToolButton::Zoom: SetMode(7, kCursorZoom); break;
-    case ToolButton::Track:
-    case ToolButton::DropTrack: SetMode(5, kCursorSelectCon); break;
-    case ToolButton::Graph: SetMode(6, kCursorAddSymbol); break;
+    case ToolButton::Track: ChooseTrack(); return;
+    case ToolButton::DropTrack:
+      Host.SetCursor(kCursorSelectCon);
+      if (CurrentTrack.empty()) {
+        ChooseTrack();
+        return;
+      }
+      Host.SetTrackInfo(CurrentTrack);
+      EditMode = 5;
+      break;
+    case ToolButton::Graph: ChooseSymbol(); return;
     case ToolButton::Text: SetMode(12, kCursorTextPos); break;
     default: Host.SetCursor(kCursorDefault); break;  // the dialogs' buttons: the window opens them
   }
   Host.SetToolButtonDown(b);
+}
+
+void Editor::ChooseTrack() {
+  Host.SetCursor(kCursorSelectCon);
+  std::string dir = Settings.TrackLibraryDir, library = Settings.CurrentLibrary, track = CurrentTrack;
+  if (Host.ChooseTrackPiece(dir, library, track, ProgramDir)) {
+    Settings.TrackLibraryDir = dir;
+    Settings.CurrentLibrary = library;
+    CurrentTrack = track;
+    Host.SetTrackInfo(Upper(CurrentTrack));
+    Host.SetLibraryInfo(Upper(Settings.CurrentLibrary));
+  }
+  // Cancelled or not, the next press places the current piece.
+  Host.SetToolButtonDown(ToolButton::DropTrack);
+  EditMode = 5;
+}
+
+void Editor::ChooseSymbol() {
+  SetMode(6, kCursorAddSymbol);
+  std::string dir = Settings.SymbolLibraryDir, symbol = CurrentSymbol;
+  if (Host.ChooseSymbolPiece(dir, Settings.CurrentSymbolLibrary, symbol, ProgramDir)) {
+    Settings.SymbolLibraryDir = dir;
+    CurrentSymbol = symbol;
+    Host.SetTrackInfo(CurrentSymbol);
+  }
+  Host.SetToolButtonDown(ToolButton::Graph);
 }
 
 // --- drawing ----------------------------------------------------------------------------------

@@ -45,7 +45,8 @@ class Editor {
   static constexpr const char* kImportTitle = "Gleisplan importieren";
   static constexpr const char* kImportFilter =
       "Gleispläne ZefDOS|*.arn;*.ats;*.ath;*.at4;*.at5;*.bem;*.pit;*.bri;*.flm;*.fln;*.flp;*.kah;*.kan;*.lgb;*.lio;"
-      "*.mak;*.mam;*.ma1;*.maz;*.mac;*.mig;*.peh;*.pen;*.rcm;*.rcn;*.rco;*.rcs;*.shh;*.shn;*.trn;*.tre|Alle Dateien|*.*";
+      "*.mak;*.mam;*.ma1;*.maz;*.mac;*.mig;*.peh;*.pen;*.rcm;*.rcn;*.rco;*.rcs;*.shh;*.shn;*.trn;*.tre|Alle "
+      "Dateien|*.*";
   static constexpr const char* kSaveQuestion =
       "Es wurden Änderungen am Gleisplan vorgenommen. Möchten Sie diese speichern?";
 
@@ -162,6 +163,10 @@ class Editor {
   void StartTrackEditor();
   void StartTarnovi();
 
+  // The library dialogs: choose the piece that the place modes put down.
+  void ChooseTrack();
+  void ChooseSymbol();
+
  private:
   void DrawRubberBand();
   void AfterLoad();
@@ -179,8 +184,5 @@ class Editor {
   // Enters the button's mode with its cursor and closes the panel; ToolButton stays down.
   void PanelButtonPressed(PanelButton b);
 };
-
-// Finds a file in a folder by name without regard to case; an exact match wins. Empty when absent.
-std::string FindFileNoCase(const std::string& dir, const std::string& name);
 
 }  // namespace zefkon

@@ -55,6 +55,13 @@ class EditorHost {
   virtual bool ChoosePlanFile(FilePurpose purpose, std::string& dialogDir, std::string& fileName) = 0;
   // Save dialog starting in startDir, asking before overwriting. False when cancelled.
   virtual bool ChooseSaveFile(const std::string& startDir, std::string& fileName) = 0;
+  // The library selection dialog for track pieces: starts in trackLibraryDir +
+  // currentLibrary (else programDir); on OK the three values are the chosen ones.
+  virtual bool ChooseTrackPiece(std::string& trackLibraryDir, std::string& currentLibrary, std::string& currentTrack,
+                                const std::string& programDir) = 0;
+  // The same for accessory symbols; on OK symbolLibraryDir and currentSymbol are the chosen ones.
+  virtual bool ChooseSymbolPiece(std::string& symbolLibraryDir, const std::string& currentSymbolLibrary,
+                                 std::string& currentSymbol, const std::string& programDir) = 0;
 
   virtual void SetCursor(int slot) = 0;
   virtual void SetStatusText(const std::string& text) = 0;

@@ -1,15 +1,13 @@
 // The main window: lays out the controls, turns their events into editor calls and serves the editor.
 #include "ui/main_window.h"
 
-#include <QDateTime>
-#include <cstdio>
-
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -31,13 +29,16 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 #include "config/options.h"
 #include "config/settings.h"
+#include "ui/bibsel_dialog.h"
 #include "ui/layer_dialog.h"
 #include "ui/option_dialog.h"
 #include "ui/pictures.h"
+#include "ui/prev_open_dialog.h"
 #include "ui/screen_box.h"
 
 namespace zefkon {
@@ -452,6 +453,13 @@ void TMainForm::ShowWarning(const std::string& text) {
 }
 
 bool TMainForm::ChoosePlanFile(FilePurpose purpose, std::string& dialogDir, std::string& fileName) {
+  if (purpose != FilePurpose::Import) {
+    // Open and insert show the plans of a folder with a preview.
+    if (!prevOpenDialog_) prevOpenDialog_ = new TPrevOpenDlg(this);
+    PreviewDisplay display{editor_->Layers, editor_->Settings.DrawMode, editor_->Settings.NameSize,
+                           editor_->Settings.TextSize};
+    return prevOpenDialog_->Execute(dialogDir, fileName, display);
+  }
   QString title = "Gleisplan öffnen", filter = "Gleisplan (*.glp *.GLP)";
   if (purpose == FilePurpose::InsertPlan) title = "Gleisplan einfügen";
   if (purpose == FilePurpose::Import) {
@@ -463,6 +471,24 @@ bool TMainForm::ChoosePlanFile(FilePurpose purpose, std::string& dialogDir, std:
   fileName = FileBytes(chosen);
   dialogDir = FileBytes(QFileInfo(chosen).absolutePath()) + "/";
   return true;
+}
+
+TBibselDlg& TMainForm::Bibsel() {
+  if (!bibselDialog_) {
+    bibselDialog_ = new TBibselDlg(this);
+    bibselDialog_->onHelp = [this](int topic) { OpenHelp(topic); };
+  }
+  return *bibselDialog_;
+}
+
+bool TMainForm::ChooseTrackPiece(std::string& trackLibraryDir, std::string& currentLibrary, std::string& currentTrack,
+                                 const std::string& programDir) {
+  return Bibsel().ExecuteTrack(trackLibraryDir, currentLibrary, currentTrack, programDir);
+}
+
+bool TMainForm::ChooseSymbolPiece(std::string& symbolLibraryDir, const std::string& currentSymbolLibrary,
+                                  std::string& currentSymbol, const std::string& programDir) {
+  return Bibsel().ExecuteSymbol(symbolLibraryDir, currentSymbolLibrary, currentSymbol, programDir);
 }
 
 bool TMainForm::ChooseSaveFile(const std::string& startDir, std::string& fileName) {

@@ -24,6 +24,8 @@ namespace zefkon {
 
 class ScreenBox;
 class TLayerDialog;
+class TBibselDlg;
+class TPrevOpenDlg;
 
 class TMainForm : public QMainWindow, public EditorHost {
  public:
@@ -47,6 +49,10 @@ class TMainForm : public QMainWindow, public EditorHost {
   void ShowWarning(const std::string& text) override;
   bool ChoosePlanFile(FilePurpose purpose, std::string& dialogDir, std::string& fileName) override;
   bool ChooseSaveFile(const std::string& startDir, std::string& fileName) override;
+  bool ChooseTrackPiece(std::string& trackLibraryDir, std::string& currentLibrary, std::string& currentTrack,
+                        const std::string& programDir) override;
+  bool ChooseSymbolPiece(std::string& symbolLibraryDir, const std::string& currentSymbolLibrary,
+                         std::string& currentSymbol, const std::string& programDir) override;
   void SetCursor(int slot) override;
   void SetStatusText(const std::string& text) override;
   void SetMouseInfo(const std::string& text) override;
@@ -67,6 +73,7 @@ class TMainForm : public QMainWindow, public EditorHost {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  TBibselDlg& Bibsel();
   // One row of the main menu.
   struct Entry {
     const char* name;
@@ -143,6 +150,8 @@ class TMainForm : public QMainWindow, public EditorHost {
   QLabel* trackInfo_ = nullptr;
   QLabel* bibInfo_ = nullptr;
   TLayerDialog* layerDialog_ = nullptr;
+  TBibselDlg* bibselDialog_ = nullptr;
+  TPrevOpenDlg* prevOpenDialog_ = nullptr;
   std::unique_ptr<QPrinter> printer_;
   std::unique_ptr<Editor> editor_;
 };

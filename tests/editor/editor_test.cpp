@@ -38,9 +38,7 @@ class EditorTest : public ::testing::Test {
     fs::remove_all(dir);
   }
   std::string File(const std::string& name) { return (dir / "data" / name).string(); }
-  void WritePlan(const std::string& name, OwnedList list) {
-    ASSERT_TRUE(TZefArchive().WritePlan(File(name), list).ok);
-  }
+  void WritePlan(const std::string& name, OwnedList list) { ASSERT_TRUE(TZefArchive().WritePlan(File(name), list).ok); }
 
   fs::path dir;
   FakeHost host;
@@ -265,6 +263,46 @@ TEST_F(EditorTest, ChangeLayerMovesSelectedSetsOnly) {
   EXPECT_EQ(AsA<TZefSet>(editor->PlanList[1].get())->Layer, 6);
 }
 
+TEST_F(EditorTest, TrackButtonChoosesThePieceAndPlacesNext) {
+  host.chosenLibraryDir = "/bahn/lib/";
+  host.chosenLibrary = "GLEISE";
+  host.chosenTrack = "24188";
+  editor->ToolButtonPressed(ToolButton::Track);
+  EXPECT_EQ(editor->CurrentTrack, "24188");
+  EXPECT_EQ(editor->Settings.CurrentLibrary, "GLEISE");
+  EXPECT_EQ(editor->Settings.TrackLibraryDir, "/bahn/lib/");
+  EXPECT_EQ(host.trackInfo, "24188");
+  EXPECT_EQ(host.libraryInfo, "GLEISE");
+  EXPECT_EQ(editor->EditMode, 5);
+  EXPECT_EQ(host.down, ToolButton::DropTrack);
+  // Placing again needs no dialog while a piece is chosen.
+  editor->ToolButtonPressed(ToolButton::Cursor);
+  editor->ToolButtonPressed(ToolButton::DropTrack);
+  EXPECT_EQ(host.trackDialogs, 1);
+  EXPECT_EQ(editor->EditMode, 5);
+}
+
+TEST_F(EditorTest, CancelledChoiceKeepsThePieceButStillPlaces) {
+  editor->CurrentTrack = "ALT";
+  editor->ToolButtonPressed(ToolButton::Track);
+  EXPECT_EQ(editor->CurrentTrack, "ALT");
+  EXPECT_EQ(editor->EditMode, 5);
+  // Without a piece, "Gleis plazieren" asks for one first.
+  editor->CurrentTrack.clear();
+  editor->ToolButtonPressed(ToolButton::DropTrack);
+  EXPECT_EQ(host.trackDialogs, 2);
+}
+
+TEST_F(EditorTest, GraphButtonChoosesASymbol) {
+  host.chosenSymbol = "Baum1";
+  host.chosenSymbolDir = "/bahn/sym/";
+  editor->ToolButtonPressed(ToolButton::Graph);
+  EXPECT_EQ(editor->CurrentSymbol, "Baum1");
+  EXPECT_EQ(editor->Settings.SymbolLibraryDir, "/bahn/sym/");
+  EXPECT_EQ(host.trackInfo, "Baum1");
+  EXPECT_EQ(editor->EditMode, 6);
+}
+
 // --- view ---------------------------------------------------------------------------------
 
 TEST_F(EditorTest, EnlargeStopsAtAHeightOf120AndReduceKeepsTheAspect) {
@@ -424,8 +462,8 @@ TEST_F(PickTest, FreeEndAndEndExcept) {
   EXPECT_FALSE(editor->HitFreeEnd(101, 0, track, end));
   EXPECT_EQ(end, nullptr);
   EXPECT_TRUE(editor->HitFreeEnd(1, 0, track, end));
-  TZefConnect* joined = AsA<TZefTrackSet>(editor->PlanList[0].get())->NextEnd(
-      AsA<TZefTrackSet>(editor->PlanList[0].get())->FirstEnd());
+  TZefConnect* joined =
+      AsA<TZefTrackSet>(editor->PlanList[0].get())->NextEnd(AsA<TZefTrackSet>(editor->PlanList[0].get())->FirstEnd());
   ASSERT_TRUE(editor->HitEndExcept(111, 0, joined, track, end));
   EXPECT_NE(end, joined);
   EXPECT_EQ(end->X, 120);

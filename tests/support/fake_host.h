@@ -11,9 +11,9 @@ namespace zefkon::testing {
 
 class FakeHost : public EditorHost {
  public:
-  std::deque<QueryAnswer> answers;  // for the save query, in order
+  std::deque<QueryAnswer> answers;               // for the save query, in order
   std::deque<std::string> openFiles, saveFiles;  // chosen files; empty deque = cancelled
-  std::string browsedDir;  // the folder the open dialog "browses to"; empty keeps dialogDir
+  std::string browsedDir;                        // the folder the open dialog "browses to"; empty keeps dialogDir
   std::vector<std::string> errors, warnings, questions;
   std::vector<std::string> started;
   int repaints = 0, updates = 0, cursor = 0, layerColorChanges = 0;
@@ -41,6 +41,24 @@ class FakeHost : public EditorHost {
     if (saveFiles.empty()) return false;
     fileName = saveFiles.front();
     saveFiles.pop_front();
+    return true;
+  }
+  // The piece the library dialog "chooses"; empty = cancelled.
+  std::string chosenTrack, chosenLibrary, chosenLibraryDir, chosenSymbol, chosenSymbolDir;
+  int trackDialogs = 0, symbolDialogs = 0;
+  bool ChooseTrackPiece(std::string& dir, std::string& library, std::string& track, const std::string&) override {
+    ++trackDialogs;
+    if (chosenTrack.empty()) return false;
+    dir = chosenLibraryDir;
+    library = chosenLibrary;
+    track = chosenTrack;
+    return true;
+  }
+  bool ChooseSymbolPiece(std::string& dir, const std::string&, std::string& symbol, const std::string&) override {
+    ++symbolDialogs;
+    if (chosenSymbol.empty()) return false;
+    dir = chosenSymbolDir;
+    symbol = chosenSymbol;
     return true;
   }
   void SetCursor(int slot) override { cursor = slot; }
