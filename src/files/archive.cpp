@@ -47,60 +47,92 @@ ObjPtr MakeItem(std::uint8_t tag) {
   }
 }
 
-// Identifier table with open addressing: re-linking a plan of a hundred
-// thousand tracks must stay linear, and the first object with an identifier wins.
+// Identifier table. Files written by this program number their objects
+// densely and in order, so the table is usually a plain array indexed by
+// identifier, and a partner (written nearby) is found in nearby memory. Sparse
+// identifiers from elsewhere fall back to hashing. Either way the first object
+// with an identifier wins, and building and looking up stay linear.
 class IdTable {
  public:
   struct Entry {
     std::uint32_t id;
     TZefObj* obj;
     TZefSet* owner;  // for ends: the set that holds them
+    std::size_t offset;
   };
 
-  explicit IdTable(std::size_t expected) {
-    std::size_t cap = 16;
-    while (cap < expected * 2) cap <<= 1;
-    slots_.assign(cap, -1);
+  void Add(std::uint32_t id, TZefObj* obj, TZefSet* owner, std::size_t offset) {
+    entries_.push_back({id, obj, owner, offset});
   }
 
-  // False when the identifier is taken already (the first stays).
-  bool Insert(std::uint32_t id, TZefObj* obj, TZefSet* owner) {
-    if (entries_.size() * 2 >= slots_.size()) Grow();
-    std::size_t i = Slot(id);
-    while (slots_[i] >= 0) {
-      if (entries_[static_cast<std::size_t>(slots_[i])].id == id) return false;
-      i = (i + 1) & (slots_.size() - 1);
+  // Builds the look-up; calls duplicate(entry) for every identifier seen before.
+  template <class F>
+  void Build(F duplicate) {
+    if (entries_.empty()) return;
+    std::uint32_t lo = entries_[0].id, hi = lo;
+    for (const Entry& e : entries_) {
+      lo = e.id < lo ? e.id : lo;
+      hi = e.id > hi ? e.id : hi;
     }
-    slots_[i] = static_cast<std::int64_t>(entries_.size());
-    entries_.push_back({id, obj, owner});
-    return true;
+    const std::uint64_t range = static_cast<std::uint64_t>(hi) - lo + 1;
+    if (range <= 8 * static_cast<std::uint64_t>(entries_.size()) + 1024) {
+      base_ = lo;
+      direct_.assign(static_cast<std::size_t>(range), -1);
+      for (std::size_t k = 0; k < entries_.size(); ++k) {
+        std::int32_t& slot = direct_[entries_[k].id - lo];
+        if (slot >= 0)
+          duplicate(entries_[k]);
+        else
+          slot = static_cast<std::int32_t>(k);
+      }
+      return;
+    }
+    std::size_t cap = 16;
+    while (cap < entries_.size() * 2) cap <<= 1;
+    hashed_.assign(cap, -1);
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+      std::size_t i = Slot(entries_[k].id);
+      bool seen = false;
+      while (hashed_[i] >= 0) {
+        if (entries_[static_cast<std::size_t>(hashed_[i])].id == entries_[k].id) {
+          seen = true;
+          break;
+        }
+        i = (i + 1) & (hashed_.size() - 1);
+      }
+      if (seen)
+        duplicate(entries_[k]);
+      else
+        hashed_[i] = static_cast<std::int32_t>(k);
+    }
   }
 
   const Entry* Find(std::uint32_t id) const {
+    if (!direct_.empty()) {
+      if (id < base_ || id - base_ >= direct_.size()) return nullptr;
+      const std::int32_t k = direct_[id - base_];
+      return k < 0 ? nullptr : &entries_[static_cast<std::size_t>(k)];
+    }
+    if (hashed_.empty()) return nullptr;
     std::size_t i = Slot(id);
-    while (slots_[i] >= 0) {
-      const Entry& e = entries_[static_cast<std::size_t>(slots_[i])];
+    while (hashed_[i] >= 0) {
+      const Entry& e = entries_[static_cast<std::size_t>(hashed_[i])];
       if (e.id == id) return &e;
-      i = (i + 1) & (slots_.size() - 1);
+      i = (i + 1) & (hashed_.size() - 1);
     }
     return nullptr;
   }
 
  private:
   std::size_t Slot(std::uint32_t id) const {
-    return (static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ull >> 20) & (slots_.size() - 1);
-  }
-  void Grow() {
-    slots_.assign(slots_.size() * 2, -1);
-    for (std::size_t k = 0; k < entries_.size(); ++k) {
-      std::size_t i = Slot(entries_[k].id);
-      while (slots_[i] >= 0) i = (i + 1) & (slots_.size() - 1);
-      slots_[i] = static_cast<std::int64_t>(k);
-    }
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> 32) &
+           (hashed_.size() - 1);
   }
 
-  std::vector<std::int64_t> slots_;
   std::vector<Entry> entries_;
+  std::uint32_t base_ = 0;
+  std::vector<std::int32_t> direct_;
+  std::vector<std::int32_t> hashed_;
 };
 
 struct PendingLink {
@@ -116,7 +148,7 @@ class Reader {
       : bytes_(bytes),
         r_(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
         list_(list),
-        ids_(bytes.size() / 64 + 16) {}
+        ids_() {}
 
   PlanReadStatus Run() {
     ReadEntries();
@@ -158,7 +190,7 @@ class Reader {
   }
 
   void Register(std::uint32_t id, TZefObj* obj, TZefSet* owner, std::size_t offset) {
-    if (!ids_.Insert(id, obj, owner)) Report(ReadProblem::DuplicateId, offset, id);
+    ids_.Add(id, obj, owner, offset);
   }
 
   void ReadEntries() {
@@ -229,6 +261,7 @@ class Reader {
   }
 
   void Relink() {
+    ids_.Build([this](const IdTable::Entry& e) { Report(ReadProblem::DuplicateId, e.offset, e.id); });
     for (PendingLink& l : links_) {
       const IdTable::Entry* p = ids_.Find(l.partner);
       const IdTable::Entry* s = ids_.Find(l.partnerSet);

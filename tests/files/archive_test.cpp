@@ -345,6 +345,35 @@ TEST_F(DamagedFile, EveryTruncationKeepsWhatCameBeforeAndNeverLoops) {
   }
 }
 
+// Identifiers written by another program need not be dense: far-apart values still link up.
+TEST_F(DamagedFile, SparseIdentifiersStillRelink) {
+  std::string b = bytes;
+  auto remap = [&](size_t at) {
+    std::uint32_t id;
+    std::memcpy(&id, &b[at], 4);
+    if (id == 0) return;
+    id = id * 2654435761u + 0x10000000u;
+    std::memcpy(&b[at], &id, 4);
+  };
+  for (size_t entry : {size_t{8}, second}) {
+    remap(entry + 1);
+    for (size_t item = 0; item < 2; ++item) {
+      const size_t at = entry + 81 + item * 45;
+      remap(at + 1);
+      remap(at + 5 + 32);
+      remap(at + 5 + 36);
+    }
+    remap(entry + 81 + 90 + 1);
+  }
+  PlanReadStatus s;
+  OwnedList back = Read(b, &s);
+  EXPECT_TRUE(s.clean()) << s.Message();
+  ASSERT_EQ(back.size(), 2u);
+  auto* ea = AsA<TZefConnect>(AsA<TZefSet>(back[0].get())->Items[1].get());
+  EXPECT_EQ(ea->PartnerSet, back[1].get());
+  EXPECT_EQ(ea->Partner, AsA<TZefSet>(back[1].get())->Items[0].get());
+}
+
 TEST_F(DamagedFile, WrongHeaderReadsNothing) {
   std::string b = bytes;
   b[3] = 'X';
