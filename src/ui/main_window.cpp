@@ -540,12 +540,11 @@ bool TMainForm::StartProgram(const std::string& program, const std::string& work
 }
 
 void TMainForm::OpenHelp(int context) {
-  // The help pages lie beside the program; a context has its own page when there is one.
-  const QDir help(QCoreApplication::applicationDirPath() + "/help");
-  QString page = help.filePath(QString("%1.html").arg(context));
-  if (!QFileInfo::exists(page)) page = help.filePath("index.html");
-  if (!QFileInfo::exists(page) || !QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
-    ShowError("Die Hilfe ist nicht installiert.");
+  // The help pages lie beside the program, one section per help context.
+  const QString page = QDir(QCoreApplication::applicationDirPath() + "/help").filePath("index.html");
+  QUrl url = QUrl::fromLocalFile(page);
+  url.setFragment(QString("k%1").arg(context));
+  if (!QFileInfo::exists(page) || !QDesktopServices::openUrl(url)) ShowError("Die Hilfe ist nicht installiert.");
 }
 
 // --- commands ------------------------------------------------------------------------------------
