@@ -110,12 +110,18 @@ void BM_SerializePlan(benchmark::State& state) {
 void BM_LoadedPlanMemory(benchmark::State& state) {
   TZefArchive archive;
   double ratio = 0;
+  {
+    // The reader keeps its file buffer and tables between reads; warm them so
+    // that the figure below is the plan's own memory.
+    OwnedList warm;
+    archive.ReadPlan(F().planFile, warm);
+  }
   for (auto _ : state) {
     malloc_trim(0);
-    const size_t before = mallinfo2().uordblks;
+    const size_t before = mallinfo2().uordblks + PooledObjectBytes();
     OwnedList list;
     archive.ReadPlan(F().planFile, list);
-    const size_t after = mallinfo2().uordblks;
+    const size_t after = mallinfo2().uordblks + PooledObjectBytes();
     ratio = static_cast<double>(after - before) / static_cast<double>(F().bytes.size());
   }
   state.counters["file_MB"] = static_cast<double>(F().bytes.size()) / 1e6;

@@ -47,6 +47,18 @@ ObjPtr MakeItem(std::uint8_t tag) {
   }
 }
 
+// Working tables of the reader, kept per thread between reads: a large plan
+// read again then neither copies them while they grow nor faults in their
+// memory anew. Emptied on every use; a very large one is let go. One reader
+// runs at a time on a thread (reading never starts another read).
+template <class T>
+std::vector<T>& Scratch() {
+  thread_local std::vector<T> v;
+  if (v.capacity() * sizeof(T) > (64u << 20)) std::vector<T>().swap(v);
+  v.clear();
+  return v;
+}
+
 // Identifier table. Files written by this program number their objects
 // densely and in order, so the table is usually a plain array indexed by
 // identifier, and a partner (written nearby) is found in nearby memory. Sparse
@@ -129,7 +141,7 @@ class IdTable {
            (hashed_.size() - 1);
   }
 
-  std::vector<Entry> entries_;
+  std::vector<Entry>& entries_ = Scratch<Entry>();
   std::uint32_t base_ = 0;
   std::vector<std::int32_t> direct_;
   std::vector<std::int32_t> hashed_;
@@ -145,10 +157,7 @@ struct PendingLink {
 class Reader {
  public:
   Reader(std::string_view bytes, OwnedList& list)
-      : bytes_(bytes),
-        r_(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-        list_(list),
-        ids_() {}
+      : bytes_(bytes), r_(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), list_(list), ids_() {}
 
   PlanReadStatus Run() {
     ReadEntries();
@@ -330,7 +339,7 @@ class Reader {
   RecordReader r_;
   OwnedList& list_;
   IdTable ids_;
-  std::vector<PendingLink> links_;
+  std::vector<PendingLink>& links_ = Scratch<PendingLink>();
   PlanReadStatus status_;
   std::size_t skipped_ = 0, skipStart_ = 0;
 };
@@ -442,7 +451,14 @@ PlanReadStatus TZefArchive::ReadPlanBytes(std::string_view bytes, OwnedList& Lis
 }
 
 PlanReadStatus TZefArchive::ReadPlan(const std::string& FileName, OwnedList& List) {
-  std::string bytes;
+  // The file buffer is kept between reads, so opening a large plan again does
+  // not fault in its size of fresh memory; a very large one is let go after use.
+  thread_local std::string bytes;
+  struct Trim {
+    ~Trim() {
+      if (bytes.capacity() > (64u << 20)) std::string().swap(bytes);
+    }
+  } trim;
   if (!ReadWholeFile(FileName, bytes)) {
     PlanReadStatus s;
     s.issues.push_back({ReadProblem::NoFile, 0});

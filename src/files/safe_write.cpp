@@ -117,6 +117,7 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   }
   size_t have = 0;
   if (st.st_size > 0) {
+    // resize_and_overwrite would spare the zero fill; a reused buffer has its pages already.
     out.resize(static_cast<size_t>(st.st_size));
     have = std::fread(out.data(), 1, out.size(), f);
     out.resize(have);

@@ -65,6 +65,94 @@ bool KindIsA(ObjKind kind, ObjKind base) {
 
 const char* KindName(ObjKind kind) { return kNames[static_cast<int>(kind)]; }
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEFKON_POOLED 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEFKON_POOLED 0
+#endif
+#endif
+#ifndef ZEFKON_POOLED
+#define ZEFKON_POOLED 1
+#endif
+
+// Free lists per 16-byte size class, refilled from 256 KiB chunks. Blocks are
+// reused, never returned: a plan that is closed leaves its memory for the next.
+// Under AddressSanitizer every object goes to the general heap so that the
+// sanitizer sees each one.
+class ObjectPool {
+ public:
+  static constexpr std::size_t kGranule = 16, kClasses = 32, kChunk = 256 * 1024;
+
+  void* Allocate(std::size_t size) {
+    const std::size_t c = (size + kGranule - 1) / kGranule;
+    if (c >= kClasses) return ::operator new(size);
+    live_ += c * kGranule;
+    if (Block* b = free_[c]) {
+      free_[c] = b->next;
+      return b;
+    }
+    const std::size_t bytes = c * kGranule;
+    if (left_ < bytes) {
+      cursor_ = static_cast<char*>(::operator new(kChunk));
+      left_ = kChunk;
+    }
+    void* p = cursor_;
+    cursor_ += bytes;
+    left_ -= bytes;
+    return p;
+  }
+
+  void Release(void* p, std::size_t size) noexcept {
+    const std::size_t c = (size + kGranule - 1) / kGranule;
+    if (c >= kClasses) {
+      ::operator delete(p);
+      return;
+    }
+    live_ -= c * kGranule;
+    auto* b = static_cast<Block*>(p);
+    b->next = free_[c];
+    free_[c] = b;
+  }
+
+  std::size_t Live() const { return live_; }
+
+ private:
+  struct Block {
+    Block* next;
+  };
+  Block* free_[kClasses] = {};
+  std::size_t live_ = 0;
+  char* cursor_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+// One pool per thread, never destroyed, so objects that outlive their thread
+// (or static objects destroyed after it) still have somewhere to go.
+ObjectPool& Pool() {
+  thread_local ObjectPool* pool = new ObjectPool;
+  return *pool;
+}
+
+}  // namespace
+
+std::size_t PooledObjectBytes() { return Pool().Live(); }
+
+void* TZefObj::operator new(std::size_t size) {
+  if constexpr (ZEFKON_POOLED) return Pool().Allocate(size);
+  return ::operator new(size);
+}
+
+void TZefObj::operator delete(void* p, std::size_t size) noexcept {
+  if (!p) return;
+  if constexpr (ZEFKON_POOLED)
+    Pool().Release(p, size);
+  else
+    ::operator delete(p);
+}
+
 std::uint32_t TZefObj::NextHandle() {
   std::uint32_t h = gNextHandle.fetch_add(1, std::memory_order_relaxed);
   if (h == 0) h = gNextHandle.fetch_add(1, std::memory_order_relaxed);

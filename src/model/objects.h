@@ -77,6 +77,12 @@ class TZefObj {
   virtual ~TZefObj() = default;
 
   virtual ObjKind Kind() const { return kKind; }
+
+  // Plan objects are small and many; they come from a pool of their own so that
+  // loading a large plan does not wear out the general heap.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
+
   // Unique among all objects of this run; plan files use it as the object's
   // identifier. Given out on first use, so reading a plan pays nothing for it.
   std::uint32_t Handle() const {
@@ -261,6 +267,9 @@ class TZefDriveList : public TZefSelectList {
   using TZefSelectList::TZefSelectList;
   void AddUnique(TZefObj* O);
 };
+
+// Bytes of plan objects this thread holds in the object pool (not in the general heap).
+std::size_t PooledObjectBytes();
 
 // Numbers shown to the user: two decimals, a point, whatever the locale.
 std::string FormatNumber(double v, int decimals = 2);
