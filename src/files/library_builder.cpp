@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <system_error>
@@ -91,32 +92,14 @@ class TableReader {
 
   bool Read(std::string_view text, std::string& error) {
     if (!IsValidUtf8(text)) return Fail(0, "Die Tabelle ist nicht in UTF-8 geschrieben.", error);
-    int lineNo = 0;
     bool inRows = false;
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-      std::size_t nl = text.find('\n', pos);
-      if (nl == std::string_view::npos) nl = text.size();
-      std::string_view line = text.substr(pos, nl - pos);
-      pos = nl + 1;
-      ++lineNo;
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      const std::string trimmed = Trim(line);
-      if (trimmed.empty() || trimmed[0] == '#') continue;
-      std::vector<std::string> cells = SplitCells(line);
-      for (std::string& c : cells) c = Trim(c);
-      while (!cells.empty() && cells.back().empty()) cells.pop_back();
-      if (!inRows) {
-        if (IsHeading(cells)) {
-          if (!CheckHeader(lineNo, error)) return false;
-          inRows = true;
-          continue;
-        }
-        if (!HeaderLine(lineNo, cells, error)) return false;
-      } else if (!Row(lineNo, cells, error)) {
-        return false;
-      }
-    }
+    const bool ok = ForEachTableRow(text, [&](int lineNo, std::vector<std::string>& cells) {
+      if (inRows) return Row(lineNo, cells, error);
+      if (!IsHeading(cells)) return HeaderLine(lineNo, cells, error);
+      inRows = true;
+      return CheckHeader(lineNo, error);
+    });
+    if (!ok) return false;
     if (!inRows) return Fail(0, "Die Zeile mit den Spaltenköpfen \"Nummer, Art, Maße, Bezeichnung\" fehlt.", error);
     if (table_.rows.empty()) return Fail(0, "Die Tabelle enthält kein Gleis.", error);
     return true;
@@ -396,6 +379,26 @@ bool WriteBytes(const fs::path& path, const std::string& bytes) {
 }  // namespace
 
 const char* PieceKindName(PieceKind kind) { return InfoOf(kind).name; }
+
+bool ForEachTableRow(std::string_view text, const std::function<bool(int, std::vector<std::string>&)>& row) {
+  int lineNo = 0;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t nl = text.find('\n', pos);
+    if (nl == std::string_view::npos) nl = text.size();
+    std::string_view line = text.substr(pos, nl - pos);
+    pos = nl + 1;
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string trimmed = Trim(line);
+    if (trimmed.empty() || trimmed[0] == '#') continue;
+    std::vector<std::string> cells = SplitCells(line);
+    for (std::string& c : cells) c = Trim(c);
+    while (!cells.empty() && cells.back().empty()) cells.pop_back();
+    if (!row(lineNo, cells)) return false;
+  }
+  return true;
+}
 
 std::vector<std::string> SplitCells(std::string_view line) {
   std::vector<std::string> cells;

@@ -1,6 +1,7 @@
 // Builds a track library folder (piece files, info files, closing list) from a text table.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,6 +87,11 @@ bool BuildLibrary(const std::string& tablePath, const std::string& outDir, std::
 
 // Shared by the table readers: tab-separated cells of one line.
 std::vector<std::string> SplitCells(std::string_view line);
+
+// Calls row(line number, cells) for every line of a tab-separated table that is
+// neither blank nor a "#" comment; cells are trimmed and trailing empty cells
+// dropped. Stops, returning false, as soon as row does.
+bool ForEachTableRow(std::string_view text, const std::function<bool(int, std::vector<std::string>&)>& row);
 // A plain decimal number with a point ("188.3", "-4"); false for anything else.
 bool ParseDecimal(std::string_view text, double& value);
 

@@ -16,13 +16,6 @@ namespace {
 constexpr const char* kHeading[] = {"Element", "Linienfarbe", "Füllfarbe", "Breite", "Koordinaten"};
 constexpr double kMaxCoordinate = 100000;
 
-std::string Trim(std::string_view s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-  return std::string(s.substr(a, b - a));
-}
-
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 // "#RRGGBB" as people write colours; stored with red in the low byte.
@@ -52,22 +45,8 @@ class SymbolReader {
 
   bool Read(std::string_view text, std::string& error) {
     if (!IsValidUtf8(text)) return Fail(0, "Die Tabelle ist nicht in UTF-8 geschrieben.", error);
-    int lineNo = 0;
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-      std::size_t nl = text.find('\n', pos);
-      if (nl == std::string_view::npos) nl = text.size();
-      std::string_view line = text.substr(pos, nl - pos);
-      pos = nl + 1;
-      ++lineNo;
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      const std::string trimmed = Trim(line);
-      if (trimmed.empty() || trimmed[0] == '#') continue;
-      std::vector<std::string> cells = SplitCells(line);
-      for (std::string& c : cells) c = Trim(c);
-      while (!cells.empty() && cells.back().empty()) cells.pop_back();
-      if (!Line(lineNo, cells, error)) return false;
-    }
+    if (!ForEachTableRow(text, [&](int lineNo, std::vector<std::string>& cells) { return Line(lineNo, cells, error); }))
+      return false;
     if (!headingSeen_)
       return Fail(0, "Die Zeile mit den Spaltenköpfen \"Element, Linienfarbe, Füllfarbe, Breite, Koordinaten\" fehlt.",
                   error);
