@@ -69,12 +69,13 @@ class IdTable {
   struct Entry {
     std::uint32_t id;
     TZefObj* obj;
-    TZefSet* owner;  // for ends: the set that holds them
+    TZefSet* owner;  // for ends: the set that holds them; null for top-level sets
     std::size_t offset;
+    std::int64_t link;  // for ends: their pending link
   };
 
-  void Add(std::uint32_t id, TZefObj* obj, TZefSet* owner, std::size_t offset) {
-    entries_.push_back({id, obj, owner, offset});
+  void Add(std::uint32_t id, TZefObj* obj, TZefSet* owner, std::size_t offset, std::int64_t link) {
+    entries_.push_back({id, obj, owner, offset, link});
   }
 
   // Builds the look-up; calls duplicate(entry) for every identifier seen before.
@@ -152,6 +153,10 @@ struct PendingLink {
   TZefSet* owner;
   std::uint32_t partner, partnerSet;
   std::size_t offset;
+  // Resolved from the identifiers; the objects themselves are written only at the end.
+  TZefConnect* toPartner = nullptr;
+  TZefSet* toSet = nullptr;
+  std::int64_t partnerLink = -1;
 };
 
 class Reader {
@@ -198,8 +203,8 @@ class Reader {
     return false;
   }
 
-  void Register(std::uint32_t id, TZefObj* obj, TZefSet* owner, std::size_t offset) {
-    ids_.Add(id, obj, owner, offset);
+  void Register(std::uint32_t id, TZefObj* obj, TZefSet* owner, std::size_t offset, std::int64_t link = -1) {
+    ids_.Add(id, obj, owner, offset, link);
   }
 
   void ReadEntries() {
@@ -263,44 +268,46 @@ class Reader {
       auto* end = r_.refEnd == item.get() ? r_.refEnd : nullptr;
       owner.Items.push_back(std::move(item));
       if (end && r_.refPartner != 0) {
-        Register(id, end, &owner, idAt);
+        Register(id, end, &owner, idAt, static_cast<std::int64_t>(links_.size()));
         links_.push_back({end, &owner, r_.refPartner, r_.refPartnerSet, at});
       }
     }
   }
 
+  // Re-linking works on the table of pending links and the identifier table
+  // alone, so it does not chase pointers through the freshly read objects.
+  // Only ends are registered with an owner, and only top-level sets without one,
+  // which is how a reference of the wrong kind is recognised.
   void Relink() {
     ids_.Build([this](const IdTable::Entry& e) { Report(ReadProblem::DuplicateId, e.offset, e.id); });
     for (PendingLink& l : links_) {
       const IdTable::Entry* p = ids_.Find(l.partner);
       const IdTable::Entry* s = ids_.Find(l.partnerSet);
-      TZefConnect* partner = p ? AsA<TZefConnect>(p->obj) : nullptr;
-      // The owning set must be a top-level object, which has no owner of its own.
-      TZefSet* partnerSet = s && s->owner == nullptr ? AsA<TZefSet>(s->obj) : nullptr;
-      if ((p && !partner) || (s && !partnerSet) || partner == l.end) {
+      const bool partnerIsEnd = p && p->owner != nullptr;
+      const bool setIsSet = s && s->owner == nullptr;
+      if ((p && !partnerIsEnd) || (s && !setIsSet) || (p && p->obj == l.end)) {
         Report(ReadProblem::BadReference, l.offset, l.partner);
-        partner = nullptr;
+        continue;
       }
-      l.end->Partner = partner;
-      l.end->PartnerSet = partner ? partnerSet : nullptr;
+      if (!partnerIsEnd) continue;  // names nothing in this file: a free end
+      l.toPartner = static_cast<TZefConnect*>(p->obj);
+      l.toSet = setIsSet ? static_cast<TZefSet*>(s->obj) : nullptr;
+      l.partnerLink = p->link;
     }
     // A join holds both ways: an end whose partner does not point back, or whose
     // partner set does not own the partner, would leave a dangling reference once
     // one of the pieces is deleted. Such a half join is dissolved.
-    std::vector<TZefConnect*> broken;
-    for (const PendingLink& l : links_) {
-      TZefConnect* p = l.end->Partner;
-      if (!p) continue;
-      const IdTable::Entry* pe = ids_.Find(l.partner);
-      const bool mutual = p->Partner == l.end && p->PartnerSet == l.owner && pe && l.end->PartnerSet == pe->owner;
-      if (!mutual) {
-        Report(ReadProblem::BadReference, l.offset, l.partner);
-        broken.push_back(l.end);
+    for (PendingLink& l : links_) {
+      if (!l.toPartner) {
+        l.end->Partner = nullptr;
+        l.end->PartnerSet = nullptr;
+        continue;
       }
-    }
-    for (TZefConnect* e : broken) {
-      e->Partner = nullptr;
-      e->PartnerSet = nullptr;
+      const PendingLink& back = links_[static_cast<std::size_t>(l.partnerLink)];
+      const bool mutual = back.toPartner == l.end && back.toSet == l.owner && l.toSet == back.owner;
+      if (!mutual) Report(ReadProblem::BadReference, l.offset, l.partner);
+      l.end->Partner = mutual ? l.toPartner : nullptr;
+      l.end->PartnerSet = mutual ? l.toSet : nullptr;
     }
   }
 
