@@ -520,6 +520,17 @@ void Editor::DrawRubberBand() {
 
 void Editor::DoubleClick() { doubleClicked_ = true; }
 
+// Each mode's press, drag and release live together; the three mouse handlers
+// do the common work and dispatch through this table on EditMode.
+const Editor::ModeHandler& Editor::HandlerFor(int mode) {
+  static const ModeHandler none{};
+  static const ModeHandler zoomPart{&Editor::ZoomPartDown, &Editor::ZoomPartMove, &Editor::ZoomPartUp};
+  switch (mode) {
+    case 7: return zoomPart;
+    default: return none;
+  }
+}
+
 void Editor::MouseDown(const MouseEvent& e) {
   UndoList.Clear();
   Host.ShowToolPanel(false);
@@ -529,10 +540,7 @@ void Editor::MouseDown(const MouseEvent& e) {
   mouseIsDown_ = true;
   mouseMoved_ = false;
   rightPress_ = e.button == MouseButton::Right;
-  if (EditMode == 7 && e.button == MouseButton::Left && !doubleClicked_) {
-    DrawRubberBand();
-    Host.RequestUpdate();
-  }
+  if (auto down = HandlerFor(EditMode).down) (this->*down)(e);
 }
 
 void Editor::MouseMove(const MouseEvent& e) {
@@ -541,14 +549,7 @@ void Editor::MouseMove(const MouseEvent& e) {
   Host.SetMouseInfo(CoordinateText(x, y));
   if (!mouseIsDown_) return;
   mouseMoved_ = true;
-  if (EditMode == 7 && bandShown_) {
-    DrawRubberBand();
-    currentX_ = x;
-    currentY_ = y;
-    DrawRubberBand();
-    Host.RequestUpdate();
-    return;
-  }
+  if (auto move = HandlerFor(EditMode).move) (this->*move)(x, y);
   currentX_ = x;
   currentY_ = y;
 }
@@ -560,20 +561,39 @@ void Editor::MouseUp(const MouseEvent& e) {
   ScreenToPlan(e.x, e.y, x, y);
   const bool doubleClicked = doubleClicked_;
   doubleClicked_ = false;
+  if (auto up = HandlerFor(EditMode).up) (this->*up)(e, x, y, doubleClicked);
+}
+
+// --- zoom part (mode 7) ----------------------------------------------------------------------
+
+void Editor::ZoomPartDown(const MouseEvent& e) {
+  if (e.button != MouseButton::Left || doubleClicked_) return;
+  DrawRubberBand();
+  Host.RequestUpdate();
+}
+
+void Editor::ZoomPartMove(double x, double y) {
+  if (!bandShown_) return;
+  DrawRubberBand();  // the old band goes
+  currentX_ = x;
+  currentY_ = y;
+  DrawRubberBand();
+  Host.RequestUpdate();
+}
+
+void Editor::ZoomPartUp(const MouseEvent& e, double x, double y, bool doubleClicked) {
   if (bandShown_) {
     DrawRubberBand();
     Host.RequestUpdate();
   }
-  if (EditMode == 7) {
-    if (doubleClicked)
-      ZoomToPlan();
-    else if (e.button == MouseButton::Right)
-      Reduce();
-    else if (e.button == MouseButton::Left && (x == downX_ || y == downY_))
-      Enlarge();
-    else if (e.button == MouseButton::Left)
-      ZoomPart(downX_, downY_, x, y);
-  }
+  if (doubleClicked)
+    ZoomToPlan();
+  else if (e.button == MouseButton::Right)
+    Reduce();
+  else if (e.button == MouseButton::Left && (x == downX_ || y == downY_))
+    Enlarge();
+  else if (e.button == MouseButton::Left)
+    ZoomPart(downX_, downY_, x, y);
 }
 
 // --- modes --------------------------------------------------------------------------------------

@@ -168,6 +168,16 @@ class Editor {
   void ChooseSymbol();
 
  private:
+  struct ModeHandler {
+    void (Editor::*down)(const MouseEvent&) = nullptr;
+    void (Editor::*move)(double x, double y) = nullptr;  // snapped point while a button is held
+    void (Editor::*up)(const MouseEvent&, double x, double y, bool doubleClicked) = nullptr;
+  };
+  static const ModeHandler& HandlerFor(int mode);
+  void ZoomPartDown(const MouseEvent& e);
+  void ZoomPartMove(double x, double y);
+  void ZoomPartUp(const MouseEvent& e, double x, double y, bool doubleClicked);
+
   void DrawRubberBand();
   void AfterLoad();
 
