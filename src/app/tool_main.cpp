@@ -12,6 +12,7 @@
 #include "files/library_builder.h"
 #include "files/symbol_builder.h"
 #include "model/view.h"
+#include "render/preview.h"
 #include "ui/qt_canvas.h"
 
 using namespace zefkon;
@@ -114,11 +115,10 @@ int Convert(int argc, char** argv) {
   OwnedList list;
   const PlanReadStatus read = archive.ReadPlan(argv[2], list);
   // A file that is no plan at all gives nothing to salvage.
-  for (const ReadIssue& i : read.issues)
-    if (i.problem == ReadProblem::NoFile || i.problem == ReadProblem::NotPlanFile) {
-      PrintIssues(argv[2], read);
-      return 1;
-    }
+  if (read.NothingRead()) {
+    PrintIssues(argv[2], read);
+    return 1;
+  }
   const WriteStatus written = archive.WritePlan(argv[3], list);
   PrintIssues(argv[2], read);
   if (!written.ok) {
@@ -146,11 +146,10 @@ int Dump(int argc, char** argv) {
   TZefArchive archive;
   OwnedList list;
   const PlanReadStatus read = archive.ReadPlan(argv[2], list);
-  for (const ReadIssue& i : read.issues)
-    if (i.problem == ReadProblem::NoFile || i.problem == ReadProblem::NotPlanFile) {
-      PrintIssues(argv[2], read);
-      return 1;
-    }
+  if (read.NothingRead()) {
+    PrintIssues(argv[2], read);
+    return 1;
+  }
   std::fputs(DumpPlanJson(list).c_str(), stdout);
   PrintIssues(argv[2], read);
   return read.clean() ? 0 : 1;
@@ -179,11 +178,10 @@ int Render(int argc, char** argv) {
   TZefArchive archive;
   OwnedList list;
   const PlanReadStatus read = archive.ReadPlan(argv[2], list);
-  for (const ReadIssue& i : read.issues)
-    if (i.problem == ReadProblem::NoFile || i.problem == ReadProblem::NotPlanFile) {
-      PrintIssues(argv[2], read);
-      return 1;
-    }
+  if (read.NothingRead()) {
+    PrintIssues(argv[2], read);
+    return 1;
+  }
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(Qt::white);
   {
@@ -191,12 +189,7 @@ int Render(int argc, char** argv) {
     TScaleScreen view(&canvas);
     view.DrawMode = mode;
     Bounds box;
-    for (const ObjPtr& o : list) {
-      Bounds b;
-      o->GetBounds(b.MinX, b.MinY, b.MaxX, b.MaxY);
-      box.Merge(b.MinX, b.MinY, b.MaxX, b.MaxY);
-    }
-    if (box.MinX > box.MaxX) box = {-200, -200, 200, 200};
+    PlanExtentsOf(list, LayerSettings{}, box.MinX, box.MinY, box.MaxX, box.MaxY);
     view.FitWindow(box.MinX, box.MinY, box.MaxX, box.MaxY);
     for (const ObjPtr& o : list) o->Draw(view);
   }

@@ -18,11 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool FileExists(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && fs::is_regular_file(path, ec);
-}
-
 std::string Upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -36,12 +31,6 @@ std::string PadLeft(const std::string& s, size_t width) {
 std::string FolderOf(const std::string& path) {
   const fs::path p = fs::absolute(fs::path(path));
   return FolderWithSlash(p.parent_path().string());
-}
-
-bool IsFatal(const PlanReadStatus& s) {
-  for (const ReadIssue& i : s.issues)
-    if (i.problem == ReadProblem::NoFile || i.problem == ReadProblem::NotPlanFile) return true;
-  return false;
 }
 
 std::string StateFolder() {
@@ -79,12 +68,12 @@ void Editor::Startup(const std::string& settingsPath) {
 void Editor::FirstActivate(const std::vector<std::string>& args) {
   if (!FirstActivation) return;
   FirstActivation = false;
-  if (args.size() == 1 && FileExists(args[0])) {
+  if (args.size() == 1 && IsRegularFile(args[0])) {
     if (LoadPlanFile(args[0])) {
       Settings.DataDir = FolderOf(args[0]);
       PlanFileName = fs::absolute(args[0]).string();
     }
-  } else if (FileExists(Settings.DataDir + "AUTOLOAD.GLP")) {
+  } else if (IsRegularFile(Settings.DataDir + "AUTOLOAD.GLP")) {
     LoadPlanFile(Settings.DataDir + "AUTOLOAD.GLP");
   }
   Resized();
@@ -202,7 +191,7 @@ bool Editor::LoadPlanFile(const std::string& path) {
   OwnedList loaded;
   const PlanReadStatus status = PlanArchive.ReadPlan(path, loaded);
   Host.SetCursor(kCursorDefault);
-  if (IsFatal(status)) {
+  if (status.NothingRead()) {
     // Not a plan at all: the open plan stays as it is.
     Host.ShowError("Der Gleisplan \"" + path + "\" kann nicht geöffnet werden.\n" + status.Message());
     return false;
@@ -227,7 +216,7 @@ void Editor::OpenPlan() {
   if (!Host.ChoosePlanFile(FilePurpose::OpenPlan, DialogDir, file)) return;
   UndoList.Clear();
   if (!SaveQuery()) return;
-  if (!FileExists(file)) return;
+  if (!IsRegularFile(file)) return;
   if (!LoadPlanFile(file)) return;
   Settings.DataDir = FolderWithSlash(DialogDir);
   PlanFileName = fs::absolute(file).string();
@@ -270,10 +259,10 @@ bool Editor::SavePlanAs() {
 void Editor::InsertPlan() {
   DialogDir = Settings.DataDir;
   std::string file;
-  if (!Host.ChoosePlanFile(FilePurpose::InsertPlan, DialogDir, file) || !FileExists(file)) return;
+  if (!Host.ChoosePlanFile(FilePurpose::InsertPlan, DialogDir, file) || !IsRegularFile(file)) return;
   OwnedList inserted;
   const PlanReadStatus status = PlanArchive.ReadPlan(file, inserted);
-  if (IsFatal(status)) {
+  if (status.NothingRead()) {
     Host.ShowError("Der Gleisplan \"" + file + "\" kann nicht eingefügt werden.\n" + status.Message());
     return;
   }
@@ -295,7 +284,7 @@ void Editor::ImportPlan() {
   if (!Host.ChoosePlanFile(FilePurpose::Import, dir, file)) return;
   UndoList.Clear();
   if (!SaveQuery()) return;
-  if (!FileExists(file)) return;
+  if (!IsRegularFile(file)) return;
   // A file that is no plan is refused: taking it as an empty plan would let the
   // next save overwrite it.
   if (LoadPlanFile(file)) PlanFileName = fs::absolute(file).string();
@@ -709,18 +698,18 @@ EditMenuState Editor::MenuStateForPlan() const {
   return m;
 }
 
-bool Editor::PasteAvailable() const { return FileExists(TempDir + "COPY.TMP"); }
+bool Editor::PasteAvailable() const { return IsRegularFile(TempDir + "COPY.TMP"); }
 
 std::string Editor::EditorProgram() const {
-  if (FileExists(ProgramDir + "ZEFEDIT.EXE")) return ProgramDir + "ZEFEDIT.EXE";
-  if (FileExists(ProgramDir + "zefedit")) return ProgramDir + "zefedit";
+  if (IsRegularFile(ProgramDir + "ZEFEDIT.EXE")) return ProgramDir + "ZEFEDIT.EXE";
+  if (IsRegularFile(ProgramDir + "zefedit")) return ProgramDir + "zefedit";
   return {};
 }
 
 std::string Editor::TarnoviProgram() const {
   const std::string dir = FolderWithSlash(Settings.TarnoviPath);
-  if (FileExists(dir + "TN.EXE")) return dir + "TN.EXE";
-  if (FileExists(dir + "tn")) return dir + "tn";
+  if (IsRegularFile(dir + "TN.EXE")) return dir + "TN.EXE";
+  if (IsRegularFile(dir + "tn")) return dir + "tn";
   return {};
 }
 

@@ -37,6 +37,12 @@ struct PlanReadStatus {
   std::vector<ReadIssue> issues;
   std::size_t issuesLeftOut = 0;  // beyond the ones kept
   bool clean() const { return issues.empty(); }
+  // The file is missing or no plan at all: nothing was read, nothing can be salvaged.
+  bool NothingRead() const {
+    for (const ReadIssue& i : issues)
+      if (i.problem == ReadProblem::NoFile || i.problem == ReadProblem::NotPlanFile) return true;
+    return false;
+  }
   // True when a fault stopped the reader before the end of the file.
   bool stopped = false;
   // All issues as German lines.

@@ -79,11 +79,10 @@ PieceCheck CheckPieceFile(const std::string& path, bool track) {
   OwnedList list;
   TZefArchive archive;
   const PlanReadStatus status = archive.ReadPlan(path, list);
-  for (const ReadIssue& i : status.issues)
-    if (i.problem == ReadProblem::NoFile || i.problem == ReadProblem::NotPlanFile) {
-      result.reason = "Keine Gleisplandatei";
-      return result;
-    }
+  if (status.NothingRead()) {
+    result.reason = "Keine Gleisplandatei";
+    return result;
+  }
   // A piece cut short may lack ends or labels; placing it would spread the damage into plans.
   if (status.stopped) {
     result.reason = "Die Datei ist beschädigt";

@@ -106,6 +106,11 @@ WriteStatus WriteFileSafely(const std::string& path, std::string_view data) {
   return {};
 }
 
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool ReadWholeFile(const std::string& path, std::string& out) {
   out.clear();
   std::FILE* f = std::fopen(path.c_str(), "rb");

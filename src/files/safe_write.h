@@ -17,6 +17,9 @@ struct WriteStatus {
 // was on any failure. Devices and pipes are written directly.
 WriteStatus WriteFileSafely(const std::string& path, std::string_view data);
 
+// True for an existing regular file (or a link to one); never throws.
+bool IsRegularFile(const std::string& path);
+
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& out);
 

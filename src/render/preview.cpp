@@ -35,11 +35,6 @@ bool IsDirectory(const fs::path& p) {
   return !p.empty() && fs::is_directory(p, ec);
 }
 
-bool IsFile(const fs::path& p) {
-  std::error_code ec;
-  return !p.empty() && fs::is_regular_file(p, ec);
-}
-
 // "/a/b///" -> "/a/b"; the root stays "/".
 std::string WithoutTrailingSlash(std::string s) {
   while (s.size() > 1 && s.back() == '/') s.pop_back();
@@ -92,7 +87,7 @@ void PlanExtentsOf(const OwnedList& list, const LayerSettings& layers, double& m
 // --- PlanPreview -------------------------------------------------------------------------------
 
 bool PlanPreview::Load(const std::string& path, const PreviewDisplay& program) {
-  if (!IsFile(path)) return false;
+  if (!IsRegularFile(path)) return false;
   Clear();
   display_ = program;
   TZefArchive().ReadPlan(path, list_);
