@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "config/ini_file.h"
+#include "model/cp1252.h"
 
 namespace zefkon {
 namespace {
@@ -92,13 +93,6 @@ const T& Ref(const ZefSettings& s, const Key& key) {
   return s.*std::get<T ZefSettings::*>(key.field);
 }
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 long long HeldInteger(const ZefSettings& s, const Key& key) {
   if (auto* small = std::get_if<std::int16_t ZefSettings::*>(&key.field)) return s.**small;
   return Ref<int>(s, key);
@@ -138,23 +132,23 @@ std::string Take(const Key& key, const std::string& text, const std::string& fal
       return FormatSettingNumber(*value);
     }
     case Kind::Switch: {
-      bool on = Upper(text) == "EIN";
+      bool on = AsciiUpper(text) == "EIN";
       Ref<bool>(s, key) = on;
       return on ? text : "aus";
     }
     case Kind::OffSwitch: {
-      bool off = Upper(text) == "AUS";
+      bool off = AsciiUpper(text) == "AUS";
       Ref<bool>(s, key) = !off;
       return off ? text : "ein";
     }
     case Kind::DrawMode: {
-      std::string word = Upper(text);
+      std::string word = AsciiUpper(text);
       int mode = word == "LINIE" ? 0 : word == "KURZ" ? 1 : 2;
       Ref<int>(s, key) = mode;
       return mode == 0 ? text : mode == 1 ? "kurz" : "lang";
     }
     case Kind::Unit: {
-      bool mm = Upper(text) == "MM";
+      bool mm = AsciiUpper(text) == "MM";
       Ref<bool>(s, key) = !mm;
       return mm ? text : "zoll";
     }

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "model/connect.h"
+#include "model/cp1252.h"
 #include "model/tracks.h"
 #include "render/preview.h"
 
@@ -17,12 +18,6 @@ namespace zefkon {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 std::string PadLeft(const std::string& s, size_t width) {
   return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
@@ -57,8 +52,8 @@ void Editor::Startup(const std::string& settingsPath) {
   EditMode = 1;
   Host.SetToolButtonDown(ToolButton::Cursor);
   Host.SetMouseInfo("");
-  Host.SetTrackInfo(Upper(CurrentTrack));
-  Host.SetLibraryInfo(Upper(Settings.CurrentLibrary));
+  Host.SetTrackInfo(AsciiUpper(CurrentTrack));
+  Host.SetLibraryInfo(AsciiUpper(Settings.CurrentLibrary));
   // The clipboard and the undo data never survive a restart.
   std::error_code ec;
   fs::remove(TempDir + "COPY.TMP", ec);
@@ -132,10 +127,7 @@ void Editor::ApplyPlanSettings(const OwnedList& list) {
     if (!s) continue;
     any = true;
     const PlanSettings& p = s->S;
-    // A damaged file must not select a layer that does not exist.
-    Layers.CurrentLayer = p.CurrentLayer >= 1 && p.CurrentLayer <= 8 ? p.CurrentLayer : 1;
-    Layers.VisibleLayers = p.VisibleLayers;
-    Layers.LayerColors = p.LayerColors;
+    Layers = LayersOf(p);
     Carried1 = p.Carried1;
     Carried2 = p.Carried2;
     Carried3 = p.Carried3;
@@ -153,7 +145,7 @@ void Editor::ApplyPlanSettings(const OwnedList& list) {
     Settings.LengthTolerance = p.LengthTolerance;
     Settings.CrossTolerance = p.CrossTolerance;
     Settings.AngleTolerance = p.AngleTolerance;
-    Settings.DrawMode = p.DrawMode <= 2 ? p.DrawMode : 2;
+    Settings.DrawMode = DrawModeOf(p);
     Settings.ShowNames = p.ShowNames;
     Settings.NameSize = p.NameSize;
     Settings.TextSize = p.TextSize;
@@ -636,8 +628,8 @@ void Editor::ChooseTrack() {
     Settings.TrackLibraryDir = dir;
     Settings.CurrentLibrary = library;
     CurrentTrack = track;
-    Host.SetTrackInfo(Upper(CurrentTrack));
-    Host.SetLibraryInfo(Upper(Settings.CurrentLibrary));
+    Host.SetTrackInfo(AsciiUpper(CurrentTrack));
+    Host.SetLibraryInfo(AsciiUpper(Settings.CurrentLibrary));
   }
   // Cancelled or not, the next press places the current piece.
   Host.SetToolButtonDown(ToolButton::DropTrack);

@@ -8,6 +8,7 @@
 
 #include "files/archive.h"
 #include "model/connect.h"
+#include "model/cp1252.h"
 
 namespace zefkon {
 
@@ -17,12 +18,6 @@ namespace {
 
 // An info file is a few lines; a huge file under that name is not read whole.
 constexpr std::size_t kMaxInfoBytes = 64 * 1024;
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 std::string WithSlash(const std::string& dir) {
   if (dir.empty() || dir.back() == '/') return dir;
@@ -46,12 +41,12 @@ std::string FindEntryNoCase(const std::string& dir, const std::string& name, Ent
   const std::string folder = WithSlash(dir);
   const std::string exact = folder + name;
   if (HasType(exact, type)) return exact;
-  const std::string wanted = Lower(name);
+  const std::string wanted = AsciiLower(name);
   std::string found;
   std::error_code ec;
   for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string entry = it->path().filename().string();
-    if (Lower(entry) != wanted || !HasType(it->path(), type)) continue;
+    if (AsciiLower(entry) != wanted || !HasType(it->path(), type)) continue;
     // The directory's order is arbitrary; the choice among several must not be.
     if (found.empty() || entry < found) found = entry;
   }

@@ -14,6 +14,11 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 // are taken byte for byte as Windows-1252 (so a file in either encoding reads).
 std::string Utf8ToCp1252(std::string_view text);
 
+// a-z and A-Z folded; every other byte (umlauts included) is kept. File names
+// are compared this way without regard to case.
+std::string AsciiUpper(std::string_view text);
+std::string AsciiLower(std::string_view text);
+
 // True when the bytes form valid UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 

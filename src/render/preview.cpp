@@ -18,18 +18,6 @@ namespace {
 
 constexpr std::size_t kMaxNameBytes = 100;
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 bool IsDirectory(const fs::path& p) {
   std::error_code ec;
   return !p.empty() && fs::is_directory(p, ec);
@@ -59,7 +47,7 @@ std::string CutUtf8(std::string s, std::size_t n) {
 // The name of a piece: its file name without the ".sym".
 std::string PieceName(const std::string& file) {
   std::string name = LastComponent(file);
-  if (name.size() >= 4 && Lower(name.substr(name.size() - 4)) == ".sym") name.resize(name.size() - 4);
+  if (name.size() >= 4 && AsciiLower(name.substr(name.size() - 4)) == ".sym") name.resize(name.size() - 4);
   return name;
 }
 
@@ -96,10 +84,8 @@ bool PlanPreview::Load(const std::string& path, const PreviewDisplay& program) {
     const auto* s = AsA<TZefSetting>(o.get());
     if (!s) continue;
     const PlanSettings& p = s->S;
-    display_.layers.CurrentLayer = p.CurrentLayer >= 1 && p.CurrentLayer <= 8 ? p.CurrentLayer : 1;
-    display_.layers.VisibleLayers = p.VisibleLayers;
-    display_.layers.LayerColors = p.LayerColors;
-    display_.DrawMode = p.DrawMode <= 2 ? int{p.DrawMode} : int{kDrawRealistic};
+    display_.layers = LayersOf(p);
+    display_.DrawMode = DrawModeOf(p);
     display_.NameSize = p.NameSize;
     display_.TextSize = p.TextSize;
   }
@@ -201,15 +187,15 @@ std::vector<std::string> ListFilesWithExtension(const std::string& folder, const
     std::string key, name, path;
   };
   std::vector<Entry> found;
-  const std::string wanted = Lower(ext);
+  const std::string wanted = AsciiLower(ext);
   std::error_code ec;
   for (fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec), end; !ec && it != end;
        it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (name.size() <= wanted.size() || Lower(name.substr(name.size() - wanted.size())) != wanted) continue;
+    if (name.size() <= wanted.size() || AsciiLower(name.substr(name.size() - wanted.size())) != wanted) continue;
     std::error_code ec2;
     if (!it->is_regular_file(ec2)) continue;
-    found.push_back({Lower(name), std::move(name), it->path().string()});
+    found.push_back({AsciiLower(name), std::move(name), it->path().string()});
   }
   std::sort(found.begin(), found.end(),
             [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.name < b.name; });
@@ -243,8 +229,8 @@ std::string ExistingFolderOrParent(const std::string& folder) {
 TrackChoice TakeTrackChoice(const std::string& file, const std::string& folder) {
   TrackChoice c;
   const std::string d = WithoutTrailingSlash(folder);
-  c.CurrentTrack = file.empty() ? std::string() : Upper(PieceName(file));
-  c.CurrentLibrary = Upper(CutUtf8(LastComponent(d), kMaxNameBytes));
+  c.CurrentTrack = file.empty() ? std::string() : AsciiUpper(PieceName(file));
+  c.CurrentLibrary = AsciiUpper(CutUtf8(LastComponent(d), kMaxNameBytes));
   const std::size_t slash = d.rfind('/');
   c.TrackLibraryDir = slash == std::string::npos ? std::string() : d.substr(0, slash + 1);
   return c;

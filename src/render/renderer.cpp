@@ -3,6 +3,16 @@
 
 namespace zefkon {
 
+LayerSettings LayersOf(const PlanSettings& p) {
+  LayerSettings l;
+  l.CurrentLayer = p.CurrentLayer >= 1 && p.CurrentLayer <= 8 ? p.CurrentLayer : 1;
+  l.VisibleLayers = p.VisibleLayers;
+  l.LayerColors = p.LayerColors;
+  return l;
+}
+
+int DrawModeOf(const PlanSettings& p) { return p.DrawMode <= kDrawRealistic ? int{p.DrawMode} : int{kDrawRealistic}; }
+
 bool IsLayerVisible(const TZefObj* o, const LayerSettings& layers) {
   const auto* set = AsA<TZefSet>(o);
   if (!set) return true;

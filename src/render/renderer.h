@@ -15,6 +15,12 @@ struct LayerSettings {
   std::array<TColor, 8> LayerColors{};
 };
 
+// The layers a plan carries; a current layer that does not exist (a damaged
+// file) becomes layer 1, so new pieces never land on a layer nobody can show.
+LayerSettings LayersOf(const PlanSettings& p);
+// The draw mode a plan carries; an unknown one draws realistically.
+int DrawModeOf(const PlanSettings& p);
+
 // Objects outside any set carry no layer and are always visible; a set is
 // visible on a shown layer and always on the current one.
 bool IsLayerVisible(const TZefObj* o, const LayerSettings& layers);
