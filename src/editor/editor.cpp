@@ -519,8 +519,6 @@ void Editor::MouseDown(const MouseEvent& e) {
   currentX_ = downX_;
   currentY_ = downY_;
   mouseIsDown_ = true;
-  mouseMoved_ = false;
-  rightPress_ = e.button == MouseButton::Right;
   if (auto down = HandlerFor(EditMode).down) (this->*down)(e);
 }
 
@@ -529,7 +527,6 @@ void Editor::MouseMove(const MouseEvent& e) {
   ScreenToPlan(e.x, e.y, x, y);
   Host.SetMouseInfo(CoordinateText(x, y));
   if (!mouseIsDown_) return;
-  mouseMoved_ = true;
   if (auto move = HandlerFor(EditMode).move) (this->*move)(x, y);
   currentX_ = x;
   currentY_ = y;

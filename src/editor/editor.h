@@ -182,9 +182,7 @@ class Editor {
   void AfterLoad();
 
   bool mouseIsDown_ = false;
-  bool mouseMoved_ = false;
   bool doubleClicked_ = false;
-  bool rightPress_ = false;
   double downX_ = 0, downY_ = 0, currentX_ = 0, currentY_ = 0;
   bool bandShown_ = false;
 

@@ -460,13 +460,9 @@ bool TMainForm::ChoosePlanFile(FilePurpose purpose, std::string& dialogDir, std:
                            editor_->Settings.TextSize};
     return prevOpenDialog_->Execute(dialogDir, fileName, display);
   }
-  QString title = "Gleisplan öffnen", filter = "Gleisplan (*.glp *.GLP)";
-  if (purpose == FilePurpose::InsertPlan) title = "Gleisplan einfügen";
-  if (purpose == FilePurpose::Import) {
-    title = Editor::kImportTitle;
-    filter = QtFileFilter(Editor::kImportFilter);
-  }
-  const QString chosen = QFileDialog::getOpenFileName(this, title, FromFileBytes(dialogDir), filter);
+  // Plans of the older program come through the plain file dialog.
+  const QString chosen = QFileDialog::getOpenFileName(this, QString::fromUtf8(Editor::kImportTitle),
+                                                      FromFileBytes(dialogDir), QtFileFilter(Editor::kImportFilter));
   if (chosen.isEmpty()) return false;
   fileName = FileBytes(chosen);
   dialogDir = FileBytes(QFileInfo(chosen).absolutePath()) + "/";
@@ -492,7 +488,7 @@ bool TMainForm::ChooseSymbolPiece(std::string& symbolLibraryDir, const std::stri
 }
 
 bool TMainForm::ChooseSaveFile(const std::string& startDir, std::string& fileName) {
-  QFileDialog dialog(this, "Gleisplan speichern unter", FromFileBytes(startDir), "Gleisplan (*.glp)");
+  QFileDialog dialog(this, "Gleisplan speichern unter", FromFileBytes(startDir), QtFileFilter(Editor::kPlanFilter));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix("glp");
