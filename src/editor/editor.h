@@ -167,6 +167,18 @@ class Editor {
   void ChooseTrack();
   void ChooseSymbol();
 
+  // --- gap closing (editor/gap_closing.cpp) ---
+  // Runs the gap-closing dialog for the free ends ea of ta and eb of tb and lays the chosen pieces.
+  void RunGapClosing(TZefTrackSet& ta, TZefConnect& ea, TZefTrackSet& tb, TZefConnect& eb);
+
+  // --- clearance profile and baseboard (editor/clearance_mode.cpp, editor/baseboard.cpp) ---
+  // "Lichtraumprofil": the menu entry, Enter in modes 13 and 14, a right press in mode 13.
+  void ClearanceProfileCommand();
+  // Mode 13, left press at (x, y): the end there joins the route and is numbered on screen.
+  void DriveListPick(double x, double y);
+  // "Grundplatte...": the baseboard assistant.
+  void BaseboardCommand();
+
  private:
   struct ModeHandler {
     void (Editor::*down)(const MouseEvent&) = nullptr;
