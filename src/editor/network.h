@@ -21,16 +21,22 @@ void AttachPiece(TZefSet& piece, TZefConnect& ownEnd, TZefConnect& target, TZefS
 void LinkEnds(TZefTrackSet& TA, TZefConnect& EA, TZefTrackSet& TB, TZefConnect& EB);
 // Moves and turns track P so that its end F meets the fixed end E head on. No link changes.
 void AlignToEnd(const TZefConnect& E, TZefTrackSet& P, TZefConnect& F);
-// Joins P's first end (if it has one) to E of T, aligns P to E and appends P to plan.
-// P must not be in plan yet; plan takes ownership.
+// Joins P's first end to the free end E of T, aligns P to E and appends P to plan. P must not be
+// in plan yet; plan takes ownership. A piece without an end, or E already joined, is appended
+// where it stands and not attached (the caller places such a piece freely).
 void AttachAtEnd(OwnedList& plan, TZefTrackSet& T, TZefConnect& E, std::unique_ptr<TZefTrackSet> P);
+
+// Clears the walk marks of a plan that has just been read: outside a walk every mark is clear, and
+// each walk takes back the marks it set, so no walk needs a pass over the whole plan.
+void ClearVisited(const OwnedList& plan);
 
 // Re-aligns everything reachable from T over joined ends to T (depth first, in item order);
 // T stays. Iterative: a line of any length is walked without deep recursion.
 void AlignNetwork(const OwnedList& plan, TZefTrackSet& T);
 // The track of T's network that stands first in plan; null when T is not in plan.
 TZefTrackSet* FindAnchor(const OwnedList& plan, TZefTrackSet& T);
-// True when a walk from T, starting at its first end, comes back to T through another end.
+// True when a walk from T, starting at its first end, comes back to T through another end: T lies
+// on a closed loop of joined tracks (through any two of its ends).
 bool IsInLoop(const OwnedList& plan, TZefTrackSet& T);
 // True when TB belongs to TA's network.
 bool SameNetwork(const OwnedList& plan, TZefTrackSet& TA, TZefTrackSet& TB);
