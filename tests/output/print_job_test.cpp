@@ -1,0 +1,162 @@
+// A printout as pages: what is printed for each request, and what lands on each page.
+#include "output/print_job.h"
+
+#include <gtest/gtest.h>
+
+#include "output/output_plans.h"
+#include "support/recording_canvas.h"
+
+namespace zefkon {
+namespace {
+
+using testing::NamedStraight;
+using testing::RecordingCanvas;
+
+// Pages on recording canvases of 1000 x 1400 pixels (a 200 x 280 mm page at 5 px/mm).
+class RecordingPrinter : public SheetPrinter {
+ public:
+  std::vector<std::unique_ptr<RecordingCanvas>> pages;
+  int failAt = -1;
+  Canvas* BeginSheet() override {
+    if (static_cast<int>(pages.size()) == failAt) return nullptr;
+    pages.push_back(std::make_unique<RecordingCanvas>(PixelRect{0, 0, 1000, 1400}));
+    pages.back()->metrics = {200, 280, 1000, 1400};
+    return pages.back().get();
+  }
+  bool EndSheet() override { return true; }
+};
+
+PrintRequest Request(double scale) {
+  PrintRequest r;
+  r.scale = scale;
+  r.pageWidthMm = 200;
+  r.pageHeightMm = 280;
+  return r;
+}
+
+TEST(MakePrintPlan, NothingVisibleIsNotPrinted) {
+  OwnedList plan;
+  Bounds box;
+  EXPECT_FALSE(PrintExtent(plan, LayerSettings{}, box));
+  // A set without items has no box either.
+  plan.push_back(std::make_unique<TZefSet>());
+  EXPECT_FALSE(PrintExtent(plan, LayerSettings{}, box));
+  // A track on a hidden layer that is not the current one.
+  plan.push_back(NamedStraight("G1", 0, 0));
+  AsA<TZefSet>(plan.back().get())->Layer = 2;
+  LayerSettings layers;
+  layers.VisibleLayers = 1;
+  EXPECT_FALSE(PrintExtent(plan, layers, box));
+  EXPECT_TRUE(PrintExtent(plan, LayerSettings{}, box));
+
+  for (double scale : {0.0, 10.0}) {
+    const PrintPlan p = MakePrintPlan(Request(scale), false, Bounds{});
+    EXPECT_TRUE(p.pages.empty());
+    EXPECT_EQ(p.error, "Der Gleisplan enthält keine sichtbaren Objekte; es wird nichts gedruckt.");
+  }
+}
+
+TEST(MakePrintPlan, OneSheetCarriesThePlanSizeUnlessASelectionIsPrinted) {
+  const Bounds box{0, 0, 2400, 1200};
+  const PrintPlan whole = MakePrintPlan(Request(0), true, box);
+  ASSERT_EQ(whole.pages.size(), 1u);
+  EXPECT_TRUE(whole.pages[0].fit);
+  EXPECT_EQ(whole.pages[0].info, "Zefkon Gleisplan: [2401x1201]");
+
+  PrintRequest r = Request(0);
+  r.selection = true;
+  r.areaX1 = 500;
+  r.areaY1 = 400;
+  r.areaX2 = 100;
+  r.areaY2 = 300;
+  const PrintPlan part = MakePrintPlan(r, true, box);
+  ASSERT_EQ(part.pages.size(), 1u);
+  EXPECT_EQ(part.pages[0].info, "");
+  EXPECT_EQ(part.pages[0].minX, 500);
+  EXPECT_EQ(part.pages[0].maxY, 300);
+}
+
+TEST(MakePrintPlan, ScaledSheetsInPrintOrderWithTheirTexts) {
+  const PrintPlan p = MakePrintPlan(Request(10), true, Bounds{0, 0, 2400, 3000});
+  ASSERT_TRUE(p.error.empty());
+  std::vector<std::string> infos;
+  for (const PrintPage& page : p.pages) infos.push_back(page.info);
+  EXPECT_EQ(infos, (std::vector<std::string>{"Zeile 1, Spalte 1", "Zeile 2, Spalte 1", "Zeile 1, Spalte 2",
+                                             "Zeile 2, Spalte 2"}));
+  // A selection dragged backwards gives one sheet in that direction, centred on it.
+  PrintRequest r = Request(10);
+  r.selection = true;
+  r.areaX1 = 3000;
+  r.areaY1 = 0;
+  r.areaX2 = 0;
+  r.areaY2 = 100;
+  const PrintPlan back = MakePrintPlan(r, true, Bounds{0, 0, 2400, 3000});
+  ASSERT_EQ(back.pages.size(), 1u);
+  EXPECT_DOUBLE_EQ(back.pages[0].minX, 1500 - 1000);
+  EXPECT_DOUBLE_EQ(back.pages[0].maxX, 1500 + 1000);
+  // Too many sheets: nothing, and why.
+  const PrintPlan tooMany = MakePrintPlan(Request(0.001), true, Bounds{0, 0, 2400, 3000});
+  EXPECT_TRUE(tooMany.pages.empty());
+  EXPECT_FALSE(tooMany.error.empty());
+}
+
+TEST(PrintPages, InfoTopLeftThenThePlanMappedOntoTheWholePage) {
+  OwnedList plan;
+  plan.push_back(std::make_unique<TZefLine>(kBlack, 0, 0, 100, 0, 1));
+  plan.push_back(std::make_unique<TZefLine>(kBlack, 0, 10, 300, 10, 1));
+  RenderInput in;
+  in.plan = &plan;
+  TZefSelectList selection;
+  selection.push_back(plan[0].get());
+  in.selection = &selection;  // never drawn on paper
+  Bounds box;
+  ASSERT_TRUE(PrintExtent(plan, LayerSettings{}, box));
+  const PrintPlan p = MakePrintPlan(Request(1), true, box);  // 300 wide on 200 mm sheets: 2 columns
+  ASSERT_EQ(p.pages.size(), 2u);
+  RecordingPrinter printer;
+  EXPECT_EQ(PrintPages(p, printer, in, PrintDisplay{}), "");
+  ASSERT_EQ(printer.pages.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const RecordingCanvas& c = *printer.pages[i];
+    ASSERT_FALSE(c.texts.empty());
+    EXPECT_EQ(c.texts[0].text, p.pages[i].info);
+    EXPECT_EQ(c.texts[0].x, 0);
+    EXPECT_EQ(c.texts[0].y, 0);
+    EXPECT_EQ(c.texts[0].font, (Font{"Arial", 36, kBlack}));
+    EXPECT_EQ(c.texts[0].brush.style, BrushStyle::Clear);
+  }
+  // Sheet 1 spans x -50..150 (5 px per mm): the 100 mm line runs from pixel 250 to 750.
+  const RecordingCanvas& first = *printer.pages[0];
+  bool found = false;
+  for (const auto& s : first.segments)
+    if (s.y1 == s.y2 && s.x1 == 250 && s.x2 == 750) found = true;
+  EXPECT_TRUE(found);
+  // The long line crosses the edge at 150 mm: pixel 1000 on sheet 1, pixel 0 on sheet 2.
+  const RecordingCanvas& second = *printer.pages[1];
+  int crossing = 0;
+  for (const auto& s : first.segments)
+    if (s.y1 == s.y2 && s.x1 == 250 && s.x2 == 1750) ++crossing;
+  for (const auto& s : second.segments)
+    if (s.y1 == s.y2 && s.x1 == -750 && s.x2 == 750) ++crossing;
+  EXPECT_EQ(crossing, 2);
+  for (const auto& page : printer.pages)
+    for (const auto& s : page->segments) EXPECT_EQ(s.pen.mode, PenMode::Copy) << "no inverting highlight on paper";
+}
+
+TEST(PrintPages, AFailingDeviceStopsThePrintout) {
+  OwnedList plan;
+  plan.push_back(std::make_unique<TZefLine>(kBlack, 0, 0, 900, 0, 1));
+  Bounds box;
+  PrintExtent(plan, LayerSettings{}, box);
+  RenderInput in;
+  in.plan = &plan;
+  RecordingPrinter printer;
+  printer.failAt = 2;
+  const PrintPlan p = MakePrintPlan(Request(1), true, box);
+  ASSERT_GT(p.pages.size(), 3u);
+  EXPECT_FALSE(PrintPages(p, printer, in, PrintDisplay{}).empty());
+  EXPECT_EQ(printer.pages.size(), 2u);
+}
+
+}  // namespace
+}  // namespace zefkon
