@@ -42,6 +42,7 @@ void DrawPlan(TScaleScreen& view, const RenderInput& in) {
     }
   if (in.selection)
     for (TZefObj* o : *in.selection) o->DrawSelected(view);
+  if (in.route) DrawClearanceProfile(view, *in.route, in.vehicle);
 }
 
 }  // namespace zefkon

@@ -6,6 +6,7 @@
 
 #include "model/objects.h"
 #include "model/view.h"
+#include "render/clearance.h"
 
 namespace zefkon {
 
@@ -31,6 +32,9 @@ struct RenderInput {
   LayerSettings layers;
   bool gridOn = false;
   double gridX = 10, gridY = 10;
+  // The clearance profile (mode 14), drawn last on every target: the route's ends and the vehicle.
+  const TZefDriveList* route = nullptr;
+  ClearanceVehicle vehicle;
 };
 
 // One pass over the plan in list order; nothing is culled beyond the view's own line test.
