@@ -2,6 +2,7 @@
 #include "model/view.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "model/geometry.h"
 
@@ -42,16 +43,36 @@ void TScaleScreen::SnapToGrid(double& X, double& Y, double GX, double GY) {
   Y = IntPart((GY / 2 + Y) / GY) * GY;
 }
 
+namespace {
+
+// A window narrower than this (a nanometre) or wider than this (a million
+// kilometres) is no view of a plan: the pixel arithmetic would lose every digit
+// or overflow, and loops stepping over it would never end.
+constexpr double kMinWindowSize = 1e-6;
+constexpr double kMaxWindowSize = 1e12;
+
+bool UsableExtent(double lo, double hi) {
+  const double size = hi - lo;
+  return std::isfinite(lo) && std::isfinite(hi) && size >= kMinWindowSize && size <= kMaxWindowSize;
+}
+
+}  // namespace
+
+bool TScaleScreen::UsableWindow(double minX, double minY, double maxX, double maxY) {
+  return UsableExtent(minX, maxX) && UsableExtent(minY, maxY);
+}
+
 void TScaleScreen::SetWindow(double minX, double minY, double maxX, double maxY) {
-  MinX = minX;
-  MinY = minY;
-  MaxX = maxX;
-  MaxY = maxY;
   const PixelRect r = canvas->ClipRect();
   ScreenLeft = r.left;
   ScreenTop = r.top;
   ScreenRight = r.right;
   ScreenBottom = r.bottom;
+  if (!UsableWindow(minX, minY, maxX, maxY)) return;  // the previous window stays
+  MinX = minX;
+  MinY = minY;
+  MaxX = maxX;
+  MaxY = maxY;
 }
 
 void TScaleScreen::FitWindow(double X1, double Y1, double X2, double Y2) {
@@ -76,31 +97,40 @@ void TScaleScreen::FitWindow(double X1, double Y1, double X2, double Y2) {
     Y1 -= 1;
     Y2 += 1;
   }
+  double minX, minY, maxX, maxY;
   double d = std::fabs(X2 - X1) - std::fabs(Y2 - Y1) * k;
   if (d > 0) {
     X1 = X1 - (X2 - X1) * Margin;
     X2 = X2 + (X2 - X1) * Margin;
-    MinX = X1;
-    MaxX = X2;
+    minX = X1;
+    maxX = X2;
     d = std::fabs(X2 - X1) - std::fabs(Y2 - Y1) * k;
-    MinY = Y1 - d / 2 / k;
-    MaxY = (MaxX - MinX) / k + MinY;
+    minY = Y1 - d / 2 / k;
+    maxY = (maxX - minX) / k + minY;
   } else {
     Y1 = Y1 - (Y2 - Y1) * Margin;
     Y2 = Y2 + (Y2 - Y1) * Margin;
-    MinY = Y1;
-    MaxY = Y2;
+    minY = Y1;
+    maxY = Y2;
     d = std::fabs(X2 - X1) - std::fabs(Y2 - Y1) * k;
-    MinX = X1 + d / 2;
-    MaxX = (MaxY - MinY) * k + MinX;
+    minX = X1 + d / 2;
+    maxX = (maxY - minY) * k + minX;
   }
   // An inverted (or undefined) window falls back to a unit window at the origin.
-  if (!(MaxX >= MinX) || !(MaxY >= MinY)) {
-    MinX = 0;
-    MinY = 0;
-    MaxY = 1.0;
-    MaxX = (MaxY - MinY) * k + MinX;
+  if (!(maxX >= minX) || !(maxY >= minY)) {
+    minX = 0;
+    minY = 0;
+    maxY = 1.0;
+    maxX = (maxY - minY) * k + minX;
   }
+  // A rectangle too small or too large for the pixel arithmetic (a plan whose
+  // extent is a denormal, or spans the whole range of doubles) leaves the
+  // previous window as it was.
+  if (!UsableWindow(minX, minY, maxX, maxY)) return;
+  MinX = minX;
+  MinY = minY;
+  MaxX = maxX;
+  MaxY = maxY;
 }
 
 void TScaleScreen::GetWindow(double& minX, double& minY, double& maxX, double& maxY) const {
@@ -209,20 +239,34 @@ void TScaleScreen::TextCentered(const std::string& S, double X, double Y) {
 }
 
 void TScaleScreen::DrawGridDots(double GX, double GY) {
-  if (!(GX > 0) || !(GY > 0)) return;
+  if (!(GX > 0) || !(GY > 0) || !std::isfinite(GX) || !std::isfinite(GY)) return;
+  // Shown only when one grid step, as the screen shows it (rounded to whole
+  // pixels), is wider than GridMinPixels in both directions; a negative setting
+  // still asks for at least one pixel.
+  int ox, oy, gx, gy;
+  WorldToScreen(0, 0, ox, oy);
+  WorldToScreen(GX, GY, gx, gy);
+  const int minPixels = GridMinPixels > 0 ? GridMinPixels : 0;
+  if (std::abs(gx - ox) <= minPixels || std::abs(gy - oy) <= minPixels) return;
   const double sxPerMm = (ScreenRight - ScreenLeft) / (MaxX - MinX);
   const double syPerMm = (ScreenBottom - ScreenTop) / (MinY - MaxY);  // negative: Y flips
   const double stepX = GX * sxPerMm, stepY = GY * syPerMm;
-  // Dots closer than a pixel would only grey the whole window.
-  const double minStep = GridMinPixels > 1 ? GridMinPixels : 1;
-  if (!(std::fabs(stepX) > minStep) || !(std::fabs(stepY) > minStep)) return;
+  if (!(std::fabs(stepX) > 0) || !(std::fabs(stepY) > 0) || !std::isfinite(stepX) || !std::isfinite(stepY)) return;
   const double firstX = IntPart(MinX / GX) * GX, lastX = IntPart(MaxX / GX) * GX;
   const double firstY = IntPart(MinY / GY) * GY, lastY = IntPart(MaxY / GY) * GY;
   const double sx0 = (firstX - MinX) * sxPerMm + ScreenLeft, sx1 = (lastX - MinX) * sxPerMm + ScreenLeft;
   const double sy0 = (firstY - MaxY) * syPerMm + ScreenTop, sy1 = (lastY - MaxY) * syPerMm + ScreenTop;
-  for (double y = sy0; y >= sy1 - 1; y += stepY) {
+  // The columns and rows lie inside the screen rectangle and are at least half
+  // a pixel apart, so no real grid has more of them than this; the bound keeps
+  // a step that vanishes against a huge coordinate from looping for ever.
+  const long maxCols = 2L * std::abs(ScreenRight - ScreenLeft) + 4;
+  const long maxRows = 2L * std::abs(ScreenBottom - ScreenTop) + 4;
+  long row = 0;
+  for (double y = sy0; y >= sy1 - 1 && row < maxRows; y += stepY, ++row) {
     const int iy = RoundClamp16(y);
-    for (double x = sx0; x <= sx1 + 1; x += stepX) canvas->SetPixel(RoundClamp16(x), iy, kBlack);
+    long col = 0;
+    for (double x = sx0; x <= sx1 + 1 && col < maxCols; x += stepX, ++col)
+      canvas->SetPixel(RoundClamp16(x), iy, kBlack);
   }
 }
 

@@ -34,8 +34,11 @@ class TScaleScreen {
   void ScreenToWorld(int SX, int SY, double& X, double& Y) const;
   int LengthToPixels(double L) const;
   static void SnapToGrid(double& X, double& Y, double GX, double GY);
+  // Both refuse a window whose width or height is not a finite size the pixel
+  // arithmetic can hold, and then keep the window they had.
   void SetWindow(double minX, double minY, double maxX, double maxY);
   void FitWindow(double X1, double Y1, double X2, double Y2);
+  static bool UsableWindow(double minX, double minY, double maxX, double maxY);
   void GetWindow(double& minX, double& minY, double& maxX, double& maxY) const;
   void ScrollLeft();
   void ScrollRight();

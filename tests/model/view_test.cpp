@@ -186,8 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A pixel rectangle without height counts as square: k = 1.
         FitCase{"FlatScreen", {}, {0, 0, 640, 0}, 0, 0, 100, 50, -10, -35.5, 111, 85.5},
         // An upside-down pixel rectangle gives a negative k and an inverted
-        // window, which falls back to height 1 at the origin.
-        FitCase{"InvertedFallsBack", {}, {0, 480, 640, 0}, 0, 0, 100, 50, 0, 0, -4.0 / 3, 1}),
+        // window; its fallback is inverted too, so the previous window stays.
+        FitCase{"InvertedKeepsThePreviousWindow", {}, {0, 480, 640, 0}, 0, 0, 100, 50, -100, -100, 100, 100}),
     [](const ::testing::TestParamInfo<FitCase>& i) { return std::string(i.param.name); });
 
 TEST(ViewWindow, ASinglePointGetsAWindowAroundIt) {
@@ -200,6 +200,40 @@ TEST(ViewWindow, ASinglePointGetsAWindowAroundIt) {
   int sx, sy;
   view.WorldToScreen(5, 5, sx, sy);
   EXPECT_NEAR(sx, 320, 1);
+}
+
+// A window the pixel arithmetic cannot hold (from a hostile plan or a runaway
+// zoom) is refused and the previous one stays; a usable one is taken.
+TEST(ViewWindow, UnusableWindowsAreRefusedAndThePreviousOneStays) {
+  const double inf = INFINITY, nan = NAN;
+  struct Case {
+    const char* what;
+    double x1, y1, x2, y2;
+    bool taken;
+    bool fitTaken;  // fitting falls back to a unit window at the origin when its arithmetic fails
+  } cases[] = {
+      {"denormal extent", 0, 0, 1e-310, 1e-310, false, false},
+      {"nanometre-sized plan", 0, 0, 1e-12, 1e-12, false, false},
+      {"infinite corner", 0, 0, inf, 10, false, true},
+      {"undefined corner", nan, 0, 10, 10, false, true},
+      {"spans the doubles", -1e300, -1e300, 1e300, 1e300, false, false},
+      {"far away but small", 1e9, 1e9, 1e9 + 100, 1e9 + 50, true, true},
+      {"a millimetre", 0, 0, 1, 1, true, true},
+  };
+  for (const Case& c : cases) {
+    for (bool fit : {true, false}) {
+      RecordingCanvas canvas({0, 0, 640, 480});
+      TScaleScreen view(&canvas);
+      view.SetWindow(-7, -5, 7, 5);
+      if (fit)
+        view.FitWindow(c.x1, c.y1, c.x2, c.y2);
+      else
+        view.SetWindow(c.x1, c.y1, c.x2, c.y2);
+      const bool kept = view.MinX == -7 && view.MinY == -5 && view.MaxX == 7 && view.MaxY == 5;
+      EXPECT_EQ(!kept, fit ? c.fitTaken : c.taken) << c.what << (fit ? " (fit)" : " (set)");
+      EXPECT_TRUE(TScaleScreen::UsableWindow(view.MinX, view.MinY, view.MaxX, view.MaxY)) << c.what;
+    }
+  }
 }
 
 TEST(ViewWindow, FittedWindowHasTheScreensProportions) {
@@ -354,13 +388,57 @@ TEST(ViewGrid, NothingWhenAStepIsNotWiderThanGridMinPixels) {
     bool drawn;
   } cases[] = {
       {5, 50, 5, false},  // 5 pixels is not more than 5
-      {50, 5, 5, false}, {6, 6, 5, true}, {10, 10, 10, false}, {11, 11, 10, true}, {2, 2, 1, true},
+      {50, 5, 5, false},  {6, 6, 5, true},    {10, 10, 10, false},
+      {11, 11, 10, true}, {2, 2, 1, true},    {5.4, 50, 5, false},  // 5.4 pixels, but the screen shows 5
+      {5.5, 50, 5, true},                                           // rounds to 6
+      {1, 1, 0, true},    {0.4, 1, 0, false},                       // nothing below one whole pixel
+      {1, 1, -3, true},
   };
   for (const Case& c : cases) {
     Scene s(0, 0, 640, 480);
     s.view.GridMinPixels = c.minPixels;
     s.view.DrawGridDots(c.gx, c.gy);
     EXPECT_EQ(!s.canvas.pixels.empty(), c.drawn) << c.gx << " " << c.gy << " " << c.minPixels;
+  }
+}
+
+// The threshold is the rounded screen distance between (0, 0) and (GX, GY), so
+// where the origin falls between pixels matters.
+TEST(ViewGrid, ThresholdIsTheRoundedScreenDistanceFromTheOrigin) {
+  struct Case {
+    double minX, gx;
+    bool drawn;
+  } cases[] = {
+      {0, 5, false},      // 0 -> 0, 5 -> 5
+      {-0.5, 5, true},    // 0.5 -> 0 and 5.5 -> 6 (ties to even): 6 pixels
+      {-1.5, 5, false},   // 1.5 -> 2 and 6.5 -> 6: 4 pixels
+      {0.4, 5.3, false},  // -0.4 -> 0 and 4.9 -> 5, though the step is 5.3
+  };
+  for (const Case& c : cases) {
+    Scene s(c.minX, 0, c.minX + 640, 480);
+    s.view.GridMinPixels = 5;
+    s.view.DrawGridDots(c.gx, 10);
+    EXPECT_EQ(!s.canvas.pixels.empty(), c.drawn) << c.minX << " " << c.gx;
+  }
+}
+
+// However the window and grid came about, the number of dots stays within what
+// the screen can show.
+TEST(ViewGrid, DotCountIsBoundedByTheScreen) {
+  struct Case {
+    double minX, minY, maxX, maxY, gx, gy;
+  } cases[] = {
+      {1e15, 1e15, 1e15 + 640, 1e15 + 480, 10, 10},  // the step vanishes against the coordinates
+      {-1e300, -1e300, 1e300, 1e300, 1e-300, 1e-300},
+      {0, 0, 1e-300, 1e-300, 1e-310, 1e-310},
+      {0, 0, 640, 480, 1e-300, 1e-300},
+  };
+  for (const Case& c : cases) {
+    Scene s;
+    s.view.MinX = c.minX, s.view.MinY = c.minY, s.view.MaxX = c.maxX, s.view.MaxY = c.maxY;
+    s.view.GridMinPixels = 0;
+    s.view.DrawGridDots(c.gx, c.gy);
+    EXPECT_LE(s.canvas.pixels.size(), (2u * 640 + 4) * (2u * 480 + 4)) << c.minX << " " << c.gx;
   }
 }
 
