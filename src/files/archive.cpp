@@ -1,7 +1,10 @@
 // Reading and writing the plan file container, with re-linking of joined ends.
 #include "files/archive.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "model/connect.h"
 #include "model/drawing.h"
@@ -62,8 +65,10 @@ std::vector<T>& Scratch() {
 // Identifier table. Files written by this program number their objects
 // densely and in order, so the table is usually a plain array indexed by
 // identifier, and a partner (written nearby) is found in nearby memory. Sparse
-// identifiers from elsewhere fall back to hashing. Either way the first object
-// with an identifier wins, and building and looking up stay linear.
+// identifiers from elsewhere are sorted and looked up by halving, so no choice
+// of identifiers can make re-linking slow (a hash with a fixed function could
+// be flooded with colliding ones). Either way the first object with an
+// identifier wins.
 class IdTable {
  public:
   struct Entry {
@@ -78,7 +83,7 @@ class IdTable {
     entries_.push_back({id, obj, owner, offset, link});
   }
 
-  // Builds the look-up; calls duplicate(entry) for every identifier seen before.
+  // Builds the look-up; calls duplicate(entry) for every identifier seen before, in file order.
   template <class F>
   void Build(F duplicate) {
     if (entries_.empty()) return;
@@ -100,24 +105,16 @@ class IdTable {
       }
       return;
     }
-    std::size_t cap = 16;
-    while (cap < entries_.size() * 2) cap <<= 1;
-    hashed_.assign(cap, -1);
-    for (std::size_t k = 0; k < entries_.size(); ++k) {
-      std::size_t i = Slot(entries_[k].id);
-      bool seen = false;
-      while (hashed_[i] >= 0) {
-        if (entries_[static_cast<std::size_t>(hashed_[i])].id == entries_[k].id) {
-          seen = true;
-          break;
-        }
-        i = (i + 1) & (hashed_.size() - 1);
-      }
-      if (seen)
-        duplicate(entries_[k]);
-      else
-        hashed_[i] = static_cast<std::int32_t>(k);
-    }
+    sorted_.resize(entries_.size());
+    for (std::size_t k = 0; k < entries_.size(); ++k) sorted_[k] = static_cast<std::uint32_t>(k);
+    std::sort(sorted_.begin(), sorted_.end(), [this](std::uint32_t a, std::uint32_t b) {
+      return entries_[a].id != entries_[b].id ? entries_[a].id < entries_[b].id : a < b;
+    });
+    std::vector<std::uint32_t> later;
+    for (std::size_t k = 1; k < sorted_.size(); ++k)
+      if (entries_[sorted_[k]].id == entries_[sorted_[k - 1]].id) later.push_back(sorted_[k]);
+    std::sort(later.begin(), later.end());
+    for (std::uint32_t k : later) duplicate(entries_[k]);
   }
 
   const Entry* Find(std::uint32_t id) const {
@@ -126,26 +123,17 @@ class IdTable {
       const std::int32_t k = direct_[id - base_];
       return k < 0 ? nullptr : &entries_[static_cast<std::size_t>(k)];
     }
-    if (hashed_.empty()) return nullptr;
-    std::size_t i = Slot(id);
-    while (hashed_[i] >= 0) {
-      const Entry& e = entries_[static_cast<std::size_t>(hashed_[i])];
-      if (e.id == id) return &e;
-      i = (i + 1) & (hashed_.size() - 1);
-    }
-    return nullptr;
+    const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), id,
+                                     [this](std::uint32_t k, std::uint32_t v) { return entries_[k].id < v; });
+    if (it == sorted_.end() || entries_[*it].id != id) return nullptr;
+    return &entries_[*it];
   }
 
  private:
-  std::size_t Slot(std::uint32_t id) const {
-    return static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> 32) &
-           (hashed_.size() - 1);
-  }
-
   std::vector<Entry>& entries_ = Scratch<Entry>();
   std::uint32_t base_ = 0;
   std::vector<std::int32_t> direct_;
-  std::vector<std::int32_t> hashed_;
+  std::vector<std::uint32_t> sorted_;
 };
 
 struct PendingLink {
@@ -419,6 +407,11 @@ std::string ReadIssue::Message() const {
   switch (problem) {
     case ReadProblem::NoFile: return "Die Datei ist nicht vorhanden oder kann nicht gelesen werden.";
     case ReadProblem::NotPlanFile: return "Die Datei ist kein Gleisplan.";
+    case ReadProblem::NotRegularFile: return "Das ist keine gewöhnliche Datei (ein Ordner, Gerät oder eine Pipe).";
+    case ReadProblem::TooLarge:
+      return "Die Datei ist größer als " + std::to_string(kMaxReadBytes >> 30) +
+             " GB und damit kein Gleisplan; sie wird nicht gelesen.";
+    case ReadProblem::OutOfMemory: return "Für diese Datei reicht der Arbeitsspeicher nicht.";
     case ReadProblem::Truncated:
       return "Die Datei endet mitten in einem Objekt" + at + "; was davor stand, wurde gelesen.";
     case ReadProblem::BadItemTag:
@@ -444,17 +437,33 @@ std::string PlanReadStatus::Message() const {
   return s;
 }
 
-PlanReadStatus TZefArchive::ReadPlanBytes(std::string_view bytes, OwnedList& List) {
-  if (bytes.size() < kHeader.size() || bytes.substr(0, kHeader.size()) != kHeader) {
-    PlanReadStatus s;
-    s.issues.push_back({ReadProblem::NotPlanFile, 0});
-    s.stopped = true;
-    return s;
-  }
-  Reader reader(bytes.substr(kHeader.size()), List);
-  PlanReadStatus s = reader.Run();
-  for (ReadIssue& i : s.issues) i.offset += kHeader.size();
+namespace {
+
+PlanReadStatus Refused(ReadProblem p) {
+  PlanReadStatus s;
+  s.issues.push_back({p, 0});
+  s.stopped = true;
   return s;
+}
+
+}  // namespace
+
+PlanReadStatus TZefArchive::ReadPlanBytes(std::string_view bytes, OwnedList& List) {
+  if (bytes.size() < kHeader.size() || bytes.substr(0, kHeader.size()) != kHeader)
+    return Refused(ReadProblem::NotPlanFile);
+  const std::size_t before = List.size();
+  try {
+    Reader reader(bytes.substr(kHeader.size()), List);
+    PlanReadStatus s = reader.Run();
+    for (ReadIssue& i : s.issues) i.offset += kHeader.size();
+    return s;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  // Memory ran out: a read fault like any other. Nothing of the file is kept,
+  // and what the list held before stays.
+  List.erase(List.begin() + static_cast<std::ptrdiff_t>(before), List.end());
+  return Refused(ReadProblem::OutOfMemory);
 }
 
 PlanReadStatus TZefArchive::ReadPlan(const std::string& FileName, OwnedList& List) {
@@ -466,11 +475,12 @@ PlanReadStatus TZefArchive::ReadPlan(const std::string& FileName, OwnedList& Lis
       if (bytes.capacity() > (64u << 20)) std::string().swap(bytes);
     }
   } trim;
-  if (!ReadWholeFile(FileName, bytes)) {
-    PlanReadStatus s;
-    s.issues.push_back({ReadProblem::NoFile, 0});
-    s.stopped = true;
-    return s;
+  switch (ReadWholeFile(FileName, bytes)) {
+    case FileRead::Ok: break;
+    case FileRead::Unreadable: return Refused(ReadProblem::NoFile);
+    case FileRead::NotRegular: return Refused(ReadProblem::NotRegularFile);
+    case FileRead::TooLarge: return Refused(ReadProblem::TooLarge);
+    case FileRead::OutOfMemory: return Refused(ReadProblem::OutOfMemory);
   }
   return ReadPlanBytes(bytes, List);
 }

@@ -16,6 +16,9 @@ namespace zefkon {
 enum class ReadProblem : std::uint8_t {
   NoFile,          // missing or unreadable
   NotPlanFile,     // the header is not a plan file's
+  NotRegularFile,  // a folder, device, pipe or socket: refused unread
+  TooLarge,        // larger than any plan can be: refused unread
+  OutOfMemory,     // memory ran out while reading; nothing was kept
   Truncated,       // the file ends inside an object or before an end mark
   BadItemTag,      // an item tag outside the item set; the rest cannot be read
   StringTooLong,   // a text's length byte exceeds its capacity; the text was cut
@@ -37,10 +40,16 @@ struct PlanReadStatus {
   std::vector<ReadIssue> issues;
   std::size_t issuesLeftOut = 0;  // beyond the ones kept
   bool clean() const { return issues.empty(); }
-  // The file is missing or no plan at all: nothing was read, nothing can be salvaged.
+  // The file is missing, refused or no plan at all: nothing was read, nothing can be salvaged.
   bool NothingRead() const {
-    for (const ReadIssue& i : issues)
-      if (i.problem == ReadProblem::NoFile || i.problem == ReadProblem::NotPlanFile) return true;
+    for (const ReadIssue& i : issues) switch (i.problem) {
+        case ReadProblem::NoFile:
+        case ReadProblem::NotPlanFile:
+        case ReadProblem::NotRegularFile:
+        case ReadProblem::TooLarge:
+        case ReadProblem::OutOfMemory: return true;
+        default: break;
+      }
     return false;
   }
   // True when a fault stopped the reader before the end of the file.

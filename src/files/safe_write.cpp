@@ -1,4 +1,4 @@
-// Safe file replacement: temporary file, flush, rename.
+// Safe file replacement (temporary file, flush, rename) and bounded whole-file reading.
 #include "files/safe_write.h"
 
 #include <fcntl.h>
@@ -10,18 +10,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace zefkon {
 
 namespace {
 
-WriteStatus Failure(const std::string& path, int err) {
+WriteStatus Failure(const std::string& path, int err, const std::string& reason) {
   WriteStatus s;
   s.ok = false;
   s.error = err;
-  s.message = "Die Datei \"" + path + "\" kann nicht geschrieben werden: " + std::strerror(err);
+  s.message = "Die Datei \"" + path + "\" kann nicht geschrieben werden: " + reason + ".";
   return s;
 }
+
+WriteStatus Failure(const std::string& path, int err) { return Failure(path, err, FileErrorText(err)); }
 
 bool WriteAll(int fd, std::string_view data, int& err) {
   const char* p = data.data();
@@ -51,7 +55,40 @@ WriteStatus WriteDirect(const std::string& path, std::string_view data) {
   return {};
 }
 
+// Makes a finished rename survive a power cut; a failure only loses that guarantee.
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
+
+std::string FileErrorText(int err) {
+  switch (err) {
+    case ENOENT: return "die Datei oder ihr Ordner ist nicht vorhanden";
+    case ENOTDIR: return "ein Teil des Pfades ist kein Ordner";
+    case EACCES:
+    case EPERM: return "keine Berechtigung";
+    case EROFS: return "das Dateisystem ist schreibgeschützt";
+    case ENOSPC:
+    case EDQUOT: return "der Datenträger ist voll";
+    case EISDIR: return "das ist ein Ordner";
+    case ENAMETOOLONG: return "der Name ist zu lang";
+    case EEXIST: return "die Datei ist bereits vorhanden";
+    case EINVAL: return "das ist keine gewöhnliche Datei";
+    case EFBIG: return "die Datei ist zu groß";
+    case EIO: return "Ein- oder Ausgabefehler des Datenträgers";
+    case ENOMEM: return "nicht genügend Arbeitsspeicher";
+    case EMFILE:
+    case ENFILE: return "zu viele offene Dateien";
+    case ETXTBSY:
+    case EBUSY: return "die Datei wird gerade benutzt";
+    case ELOOP: return "zu viele symbolische Verknüpfungen";
+    default: return "Systemfehler " + std::to_string(err) + " (" + std::strerror(err) + ")";
+  }
+}
 
 WriteStatus WriteFileSafely(const std::string& path, std::string_view data) {
   std::string target = path;
@@ -68,17 +105,25 @@ WriteStatus WriteFileSafely(const std::string& path, std::string_view data) {
     }
   }
   if (exists && S_ISDIR(st.st_mode)) return Failure(path, EISDIR);
-  if (exists && !S_ISREG(st.st_mode)) return WriteDirect(target, data);
+  if (exists && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) return WriteDirect(target, data);
+  // Opening a pipe for writing waits for a reader that may never come.
+  if (exists && !S_ISREG(st.st_mode)) return Failure(path, EINVAL, "das ist weder eine Datei noch ein Gerät");
+  // Renaming over a file needs only the folder's permission; the file's own
+  // protection counts too, and a file nobody may write to is protected even
+  // from the superuser.
+  if (exists && (::access(target.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0))
+    return Failure(path, EACCES, "die Datei ist schreibgeschützt");
 
   const size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   const mode_t mode = exists ? (st.st_mode & 07777) : 0666;
 
+  // The temporary name does not grow with the file's name, so a name near the
+  // file system's limit can still be saved.
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = dir + "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp";
+    temp = dir + ".zefkon." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp";
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) return Failure(path, errno);
   }
@@ -103,6 +148,7 @@ WriteStatus WriteFileSafely(const std::string& path, std::string_view data) {
     ::unlink(temp.c_str());
     return Failure(path, err);
   }
+  SyncFolder(dir);
   return {};
 }
 
@@ -111,29 +157,55 @@ bool IsRegularFile(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
+FileRead ReadWholeFile(const std::string& path, std::string& out, std::size_t maxBytes) {
   out.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  // Non-blocking, so that opening a FIFO does not wait for a writer; only
+  // regular files are read, so the flag changes nothing for them.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return FileRead::Unreadable;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   struct stat st {};
-  if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(f);
-    return false;
-  }
-  size_t have = 0;
-  if (st.st_size > 0) {
-    // resize_and_overwrite would spare the zero fill; a reused buffer has its pages already.
-    out.resize(static_cast<size_t>(st.st_size));
-    have = std::fread(out.data(), 1, out.size(), f);
+  if (::fstat(fd, &st) != 0) return FileRead::Unreadable;
+  if (!S_ISREG(st.st_mode)) return FileRead::NotRegular;
+  if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > maxBytes) return FileRead::TooLarge;
+  try {
+    // One byte more than the size, so that a file that grew meanwhile shows.
+    const size_t want = static_cast<size_t>(st.st_size) + 1;
+    out.resize(want);
+    size_t have = 0;
+    for (;;) {
+      if (have == out.size()) {
+        if (out.size() > maxBytes) {
+          out.clear();
+          return FileRead::TooLarge;
+        }
+        out.resize(out.size() + (out.size() < (1u << 16) ? (1u << 16) : out.size() / 2));
+      }
+      const ssize_t n = ::read(fd, out.data() + have, out.size() - have);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        out.clear();
+        return FileRead::Unreadable;
+      }
+      if (n == 0) break;
+      have += static_cast<size_t>(n);
+    }
+    if (have > maxBytes) {
+      out.clear();
+      return FileRead::TooLarge;
+    }
     out.resize(have);
+  } catch (const std::bad_alloc&) {
+    std::string().swap(out);
+    return FileRead::OutOfMemory;
+  } catch (const std::length_error&) {
+    std::string().swap(out);
+    return FileRead::OutOfMemory;
   }
-  // Files whose size is not known in advance (pipes, growing files) read in chunks.
-  char buf[1 << 16];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+  return FileRead::Ok;
 }
 
 }  // namespace zefkon

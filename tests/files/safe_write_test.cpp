@@ -1,0 +1,103 @@
+// Saving never surprises: long names, protected files, pipes, and German reasons for failures.
+#include "files/safe_write.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "support/watchdog.h"
+
+namespace zefkon {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadBack(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class SafeWrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("zefkon_safe_write_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::size_t Entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {})); }
+  fs::path dir;
+};
+
+// The temporary file's name does not grow with the target's, so every name the
+// file system allows can be saved, new or replaced.
+TEST_F(SafeWrite, NamesUpToTheFileSystemLimitCanBeSaved) {
+  for (std::size_t length : {245u, 250u, 255u}) {
+    const fs::path p = dir / (std::string(length - 4, 'a') + ".glp");
+    for (const char* content : {"first", "second"}) {
+      const WriteStatus s = WriteFileSafely(p.string(), content);
+      EXPECT_TRUE(s.ok) << length << ": " << s.message;
+      EXPECT_EQ(ReadBack(p), content) << length;
+    }
+    EXPECT_EQ(Entries(), 1u) << "no temporary file is left behind";
+    fs::remove(p);
+  }
+}
+
+TEST_F(SafeWrite, AWriteProtectedFileIsRefusedAndKept) {
+  const fs::path p = dir / "plan.glp";
+  std::ofstream(p) << "good";
+  ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
+  const WriteStatus s = WriteFileSafely(p.string(), "bad");
+  EXPECT_FALSE(s.ok);
+  EXPECT_NE(s.message.find("schreibgeschützt"), std::string::npos) << s.message;
+  EXPECT_EQ(ReadBack(p), "good");
+  EXPECT_EQ(fs::status(p).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(SafeWrite, APipeIsRefusedAtOnceAndADeviceIsWritten) {
+  const fs::path fifo = dir / "pipe.glp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_TRUE(testing::FinishesWithin(10s, [&]() -> std::string {
+    const WriteStatus s = WriteFileSafely(fifo.string(), "data");
+    if (s.ok) return "a pipe was written";
+    if (s.message.find("weder eine Datei noch ein Gerät") == std::string::npos) return s.message;
+    return {};
+  }));
+  EXPECT_TRUE(WriteFileSafely("/dev/null", "data").ok);
+}
+
+// Every message names its cause in German; the system's English text never
+// appears for the common causes.
+TEST_F(SafeWrite, FailuresSayWhyInGerman) {
+  struct Case {
+    const char* what;
+    std::string path;
+    const char* words;
+  } cases[] = {
+      {"missing folder", (dir / "nowhere" / "plan.glp").string(), "nicht vorhanden"},
+      {"a folder", dir.string(), "Ordner"},
+      {"name too long", (dir / (std::string(300, 'n') + ".glp")).string(), "Name ist zu lang"},
+      {"a file as folder", "/dev/null/plan.glp", "kein Ordner"},
+      {"disk full", "/dev/full", "Datenträger ist voll"},
+  };
+  for (const Case& c : cases) {
+    const WriteStatus s = WriteFileSafely(c.path, "data");
+    EXPECT_FALSE(s.ok) << c.what;
+    EXPECT_NE(s.message.find(c.words), std::string::npos) << c.what << ": " << s.message;
+  }
+  for (int err : {ENOENT, ENOTDIR, EACCES, EPERM, EROFS, ENOSPC, EDQUOT, EISDIR, ENAMETOOLONG, EIO})
+    EXPECT_EQ(FileErrorText(err).find(std::strerror(err)), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace zefkon
