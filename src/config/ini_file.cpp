@@ -46,7 +46,13 @@ bool SameName(std::string_view a, std::string_view b) { return Fold(a) == Fold(b
 
 bool HoldsLineBreak(std::string_view s) { return s.find_first_of("\r\n") != s.npos; }
 
-bool IsBlank(std::string_view line) { return Trim(line).empty(); }
+// A line without its line end: CR LF, LF, and any stray CRs before them.
+std::string_view WithoutCarriageReturns(std::string_view line) {
+  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+bool IsBlank(std::string_view line) { return Trim(WithoutCarriageReturns(line)).empty(); }
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -79,9 +85,11 @@ IniFile IniFile::Parse(std::string_view bytes) {
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     if (end == text.npos) end = text.size();
-    std::string_view line(text.data() + pos, end - pos);
+    // The line keeps its carriage returns, so a line the program does not own is
+    // written back byte for byte; names and values are read without any of them.
+    const std::string_view raw(text.data() + pos, end - pos);
     pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string_view line = WithoutCarriageReturns(raw);
 
     std::string_view trimmed = Trim(line);
     if (trimmed.starts_with('[')) {
@@ -90,7 +98,7 @@ IniFile IniFile::Parse(std::string_view bytes) {
       ini.sections_.push_back({std::string(name), std::string(line), {}});
       continue;
     }
-    Line entry{std::string(line), {}, {}};
+    Line entry{std::string(raw), {}, {}};
     size_t eq = trimmed.find('=');
     if (eq != trimmed.npos && !trimmed.starts_with(';') && !trimmed.starts_with('#')) {
       entry.key = Trim(trimmed.substr(0, eq));
@@ -161,11 +169,13 @@ IniReadResult ReadIniFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     result.status = errno == ENOENT ? IniReadStatus::Missing : IniReadStatus::Unreadable;
+    result.error = errno;
     return result;
   }
   result.status = IniReadStatus::Unreadable;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) > kMaxFileBytes) {
+    result.error = S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : EFBIG;
     ::close(fd);
     return result;
   }
@@ -175,6 +185,7 @@ IniReadResult ReadIniFile(const std::string& path) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 || bytes.size() + static_cast<size_t>(n) > kMaxFileBytes) {
+      result.error = n < 0 ? errno : EFBIG;
       ::close(fd);
       return result;
     }
@@ -187,7 +198,10 @@ IniReadResult ReadIniFile(const std::string& path) {
   return result;
 }
 
-bool WriteIniFile(const std::string& path, const IniFile& ini) {
+bool WriteIniFile(const std::string& path, const IniFile& ini, int* error) {
+  int ignored = 0;
+  int& err = error ? *error : ignored;
+  err = 0;
   namespace fs = std::filesystem;
   std::string target = path;
   struct stat st {};
@@ -197,17 +211,27 @@ bool WriteIniFile(const std::string& path, const IniFile& ini) {
     if (!ec) target = real.string();
   }
   bool hadOld = ::stat(target.c_str(), &st) == 0;
-  if (hadOld && !S_ISREG(st.st_mode)) return false;
+  if (hadOld && !S_ISREG(st.st_mode)) {
+    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
 
   static std::atomic<unsigned> counter{0};
   std::string temp = target + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, ini.Serialize());
+  if (fd < 0) {
+    err = errno;
+    return false;
+  }
+  auto fail = [&](int e) {
+    if (err == 0) err = e;
+    return false;
+  };
+  bool ok = WriteAll(fd, ini.Serialize()) || fail(errno);
   if (ok && hadOld) ::fchmod(fd, st.st_mode & 07777);  // keep the owner's chosen permissions
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  ok = ok && (::fsync(fd) == 0 || fail(errno));
+  ok = (::close(fd) == 0 || fail(errno)) && ok;
+  ok = ok && (::rename(temp.c_str(), target.c_str()) == 0 || fail(errno));
   if (!ok) {
     ::unlink(temp.c_str());
     return false;

@@ -17,7 +17,8 @@ class IniFile {
   // Takes the bytes as UTF-8 when they are valid UTF-8, else as Windows-1252.
   static IniFile Parse(std::string_view bytes);
 
-  // UTF-8 text with "\n" line ends.
+  // UTF-8 text with "\n" line ends; lines the program did not set keep the
+  // carriage returns they had before their line end, byte for byte.
   std::string Serialize() const;
 
   // The value of the first such key in the sections of that name, if any.
@@ -51,6 +52,7 @@ enum class IniReadStatus { Read, Missing, Unreadable };
 
 struct IniReadResult {
   IniReadStatus status = IniReadStatus::Missing;
+  int error = 0;  // errno of why the file is unreadable
   IniFile ini;
 };
 
@@ -61,6 +63,7 @@ IniReadResult ReadIniFile(const std::string& path);
 // Writes the file so that it is either replaced whole or left as it was: the text goes to a
 // temporary file in the same folder, is flushed to disk and then renamed over the target.
 // A symbolic link at path is followed, so the link stays and its target is replaced.
-bool WriteIniFile(const std::string& path, const IniFile& ini);
+// On failure *error (when given) holds the errno of the cause.
+bool WriteIniFile(const std::string& path, const IniFile& ini, int* error = nullptr);
 
 }  // namespace zefkon

@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "config/ini_file.h"
+#include "files/safe_write.h"
 #include "model/cp1252.h"
 
 namespace zefkon {
@@ -179,8 +180,10 @@ std::string Written(const Key& key, const ZefSettings& s) {
   return {};
 }
 
-SettingsStatus CannotWrite(const std::string& path) {
-  return {false, "nach " + (path.empty() ? std::string("ZEFKON.INI") : path) + " kann nicht geschrieben werden"};
+SettingsStatus CannotWrite(const std::string& path, int err = 0) {
+  std::string message = "nach " + (path.empty() ? std::string("ZEFKON.INI") : path) + " kann nicht geschrieben werden";
+  if (err != 0) message += ": " + FileErrorText(err);
+  return {false, message};
 }
 
 SettingsStatus CannotRead(const std::string& path) { return {false, "von " + path + " kann nicht gelesen werden"}; }
@@ -189,7 +192,8 @@ SettingsStatus Store(const IniFile& ini, const std::string& path) {
   std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::error_code ignored;  // a folder that cannot be made shows up as a failed write
   if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
-  if (!WriteIniFile(path, ini)) return CannotWrite(path);
+  int err = 0;
+  if (!WriteIniFile(path, ini, &err)) return CannotWrite(path, err);
   return {};
 }
 
@@ -241,7 +245,7 @@ SettingsStatus LoadSettings(ZefSettings& settings, std::string_view programDir, 
 SettingsStatus SaveSettings(const ZefSettings& settings, const std::string& filePath) {
   if (filePath.empty()) return CannotWrite(filePath);
   IniReadResult read = ReadIniFile(filePath);
-  if (read.status == IniReadStatus::Unreadable) return CannotWrite(filePath);
+  if (read.status == IniReadStatus::Unreadable) return CannotWrite(filePath, read.error);
   bool allSet = true;
   for (const Key& key : kKeys) allSet = read.ini.Set(key.section, key.name, Written(key, settings)) && allSet;
   SettingsStatus status = Store(read.ini, filePath);

@@ -382,6 +382,35 @@ TEST_F(SettingsFileTest, LinesItDoesNotKnowAreKept) {
   EXPECT_EQ(RawValue(file, "Bildschirm", "RasterY"), " 5.00");
 }
 
+// Stray carriage returns before a line end are part of the line end: no value
+// holds them, none is lost on a save, and a line the program does not own is
+// written back byte for byte however often the file is saved.
+TEST_F(SettingsFileTest, StrayCarriageReturnsAreLineEndsAndForeignLinesStayByteForByte) {
+  const std::string foreign = "Notiz=a\r\r\r\n";
+  WriteBytes(path_, "[Bildschirm]\r\n" + foreign + "Fang=ein\r\r\nRaster=aus\r\n");
+  ZefSettings s;
+  ASSERT_TRUE(LoadSettings(s, "/opt/zefkon/", path_).ok);
+  EXPECT_TRUE(s.SnapOn);  // "ein", not "ein\r"
+  EXPECT_FALSE(s.GridOn);
+  for (int save = 0; save < 3; ++save) {
+    ASSERT_TRUE(SaveSettings(s, path_).ok);
+    const std::string file = ReadBytes(path_);
+    EXPECT_NE(file.find("\n" + foreign), std::string::npos) << save;
+    EXPECT_EQ(RawValue(file, "Bildschirm", "Fang"), "ein") << save;
+    EXPECT_EQ(IniFile::Parse(file).Get("Bildschirm", "Notiz"), "a");
+  }
+  ZefSettings again;
+  ASSERT_TRUE(LoadSettings(again, "/opt/zefkon/", path_).ok);
+  EXPECT_TRUE(again.SnapOn);
+}
+
+TEST(IniLineEnds, EveryLineEndReadsTheSameValue) {
+  for (const char* end : {"\n", "\r\n", "\r\r\n", "\r\r\r\n", " \r\n"}) {
+    const IniFile ini = IniFile::Parse(std::string("[S]") + end + "K=v" + end);
+    EXPECT_EQ(ini.Get("S", "K"), "v") << ::testing::PrintToString(std::string(end));
+  }
+}
+
 TEST_F(SettingsFileTest, MalformedFileReadsAsDefaults) {
   using namespace std::string_literals;
   WriteBytes(path_, "\0\xFF\xFE garbage\n[\n=\n]]]\n[Bildschirm\nFang\n=aus\n"s);
@@ -428,7 +457,8 @@ TEST_F(SettingsFileTest, FailedWriteLeavesOldFileAndNoTemporaryFile) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
 
   EXPECT_FALSE(saveStatus.ok);
-  EXPECT_EQ(saveStatus.message, "nach " + path_ + " kann nicht geschrieben werden");
+  // The cause is named in German words.
+  EXPECT_EQ(saveStatus.message, "nach " + path_ + " kann nicht geschrieben werden: die Datei ist zu groß");
   // The settings still load from the untouched file; only the write-back failed.
   EXPECT_FALSE(loadStatus.ok);
   EXPECT_FALSE(loaded.SnapOn);
@@ -452,7 +482,7 @@ TEST_F(SettingsFileTest, FolderThatCannotBeMadeReportsFailure) {
   const std::string path = dir_ + "/blocker/zefkon/ZEFKON.INI";
   SettingsStatus status = SaveSettings(UnusualSettings(), path);
   EXPECT_FALSE(status.ok);
-  EXPECT_EQ(status.message, "nach " + path + " kann nicht geschrieben werden");
+  EXPECT_EQ(status.message, "nach " + path + " kann nicht geschrieben werden: ein Teil des Pfades ist kein Ordner");
 
   ZefSettings s;
   status = LoadSettings(s, "/opt/zefkon/", path);
