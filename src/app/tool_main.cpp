@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/sample_plan.h"
+#include "app/tool_commands.h"
 #include "app/tool_dump.h"
 #include "files/archive.h"
 #include "files/library_builder.h"
@@ -34,6 +35,7 @@ const char* kUsage =
     "                    baut die Zubehörbibliothek aus einer Tabelle\n"
     "  mksample BIBLIOTHEKEN ZUBEHÖR AUS.GLP\n"
     "                    baut den Beispielplan aus den mitgelieferten Bibliotheken\n"
+    "  play SKRIPT       führt ein Editorskript aus (Bauen, Verbinden, Auswählen ...)\n"
     "\n"
     "'zefkon-tool BEFEHL --help' beschreibt einen Befehl.\n";
 
@@ -253,6 +255,7 @@ int main(int argc, char** argv) {
       {"mklib", kMklibHelp, Mklib},
       {"mksym", kMksymHelp, Mksym},
       {"mksample", kMksampleHelp, Mksample},
+      {"play", kPlayHelp, Play},
   };
   // clang-format on
   for (const Command& c : commands) {
@@ -261,7 +264,7 @@ int main(int argc, char** argv) {
       std::fputs(c.help, stdout);
       return 0;
     }
-    if (cmd == "render") {
+    if (cmd == "render" || cmd == "play") {
       // Text needs fonts, and fonts need a GUI application, but no display.
       if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
       QGuiApplication app(argc, argv);

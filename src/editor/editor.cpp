@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "editor/network.h"
 #include "model/connect.h"
 #include "model/cp1252.h"
 #include "model/tracks.h"
@@ -189,6 +190,7 @@ bool Editor::LoadPlanFile(const std::string& path) {
     return false;
   }
   ClearPlan();
+  ClearVisited(loaded);
   PlanList = std::move(loaded);
   ApplyPlanSettings(PlanList);
   RemovePlanSettings(PlanList);
@@ -261,6 +263,7 @@ void Editor::InsertPlan() {
   UndoList.Clear();
   Modified = true;
   RemovePlanSettings(inserted);
+  ClearVisited(inserted);
   for (ObjPtr& o : inserted) {
     if (auto* set = AsA<TZefSet>(o.get())) set->SetLayer(Layers.CurrentLayer);
     PlanList.push_back(std::move(o));
@@ -486,92 +489,6 @@ bool Editor::HitFreeEnd(double x, double y, TZefTrackSet*& track, TZefConnect*& 
   track = nullptr;
   end = nullptr;
   return false;
-}
-
-// --- mouse -------------------------------------------------------------------------------------
-
-void Editor::DrawRubberBand() {
-  Canvas& c = *View.GetCanvas();
-  const Pen saved = c.pen;
-  c.pen = Pen{kBlack, 1, PenStyle::Solid, PenMode::NotXor};
-  View.DrawRect(downX_, downY_, currentX_, currentY_);
-  c.pen = saved;
-  bandShown_ = !bandShown_;
-}
-
-void Editor::DoubleClick() { doubleClicked_ = true; }
-
-// Each mode's press, drag and release live together; the three mouse handlers
-// do the common work and dispatch through this table on EditMode.
-const Editor::ModeHandler& Editor::HandlerFor(int mode) {
-  static const ModeHandler none{};
-  static const ModeHandler zoomPart{&Editor::ZoomPartDown, &Editor::ZoomPartMove, &Editor::ZoomPartUp};
-  switch (mode) {
-    case 7: return zoomPart;
-    default: return none;
-  }
-}
-
-void Editor::MouseDown(const MouseEvent& e) {
-  UndoList.Clear();
-  Host.ShowToolPanel(false);
-  ScreenToPlan(e.x, e.y, downX_, downY_);
-  currentX_ = downX_;
-  currentY_ = downY_;
-  mouseIsDown_ = true;
-  if (auto down = HandlerFor(EditMode).down) (this->*down)(e);
-}
-
-void Editor::MouseMove(const MouseEvent& e) {
-  double x, y;
-  ScreenToPlan(e.x, e.y, x, y);
-  Host.SetMouseInfo(CoordinateText(x, y));
-  if (!mouseIsDown_) return;
-  if (auto move = HandlerFor(EditMode).move) (this->*move)(x, y);
-  currentX_ = x;
-  currentY_ = y;
-}
-
-void Editor::MouseUp(const MouseEvent& e) {
-  if (!mouseIsDown_) return;
-  mouseIsDown_ = false;
-  double x, y;
-  ScreenToPlan(e.x, e.y, x, y);
-  const bool doubleClicked = doubleClicked_;
-  doubleClicked_ = false;
-  if (auto up = HandlerFor(EditMode).up) (this->*up)(e, x, y, doubleClicked);
-}
-
-// --- zoom part (mode 7) ----------------------------------------------------------------------
-
-void Editor::ZoomPartDown(const MouseEvent& e) {
-  if (e.button != MouseButton::Left || doubleClicked_) return;
-  DrawRubberBand();
-  Host.RequestUpdate();
-}
-
-void Editor::ZoomPartMove(double x, double y) {
-  if (!bandShown_) return;
-  DrawRubberBand();  // the old band goes
-  currentX_ = x;
-  currentY_ = y;
-  DrawRubberBand();
-  Host.RequestUpdate();
-}
-
-void Editor::ZoomPartUp(const MouseEvent& e, double x, double y, bool doubleClicked) {
-  if (bandShown_) {
-    DrawRubberBand();
-    Host.RequestUpdate();
-  }
-  if (doubleClicked)
-    ZoomToPlan();
-  else if (e.button == MouseButton::Right)
-    Reduce();
-  else if (e.button == MouseButton::Left && (x == downX_ || y == downY_))
-    Enlarge();
-  else if (e.button == MouseButton::Left)
-    ZoomPart(downX_, downY_, x, y);
 }
 
 // --- modes --------------------------------------------------------------------------------------

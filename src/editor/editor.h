@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace zefkon {
 
 class TZefConnect;
 class TZefTrackSet;
+class TZefText;
 
 enum class MouseButton { None, Left, Right, Middle };
 
@@ -27,7 +29,25 @@ struct MouseEvent {
   bool shift = false, ctrl = false, alt = false;
   bool leftHeld = false, rightHeld = false, middleHeld = false;
   int x = 0, y = 0;  // pixels on the drawing surface
+
+  // The gestures compare the complete set of held keys and buttons: a press with
+  // more or other keys matches none of them.
+  bool HeldExactly(bool s, bool c, bool a) const {
+    return shift == s && ctrl == c && alt == a && leftHeld && !rightHeld && !middleHeld;
+  }
+  bool ShiftLeft() const { return HeldExactly(true, false, false); }
+  bool AltLeft() const { return HeldExactly(false, false, true); }
+  bool CtrlLeft() const { return HeldExactly(false, true, false); }
+  bool AltCtrlLeft() const { return HeldExactly(false, true, true); }
 };
+
+// A point of the plan in millimetres.
+struct PlanPoint {
+  double X = 0, Y = 0;
+};
+
+// Keys of the main window that the editor handles (letters and zoom keys go through KeyPressed).
+enum class EditorKey { F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, Enter, Delete };
 
 // Scroll bar events (the bars carry no state: they rest at 50).
 enum class ScrollEvent { LineBack, LineForward, PageBack, PageForward, ThumbReleased, Other };
@@ -144,6 +164,48 @@ class Editor {
   // --- modes and tool buttons ---
   void ToolButtonPressed(ToolButton b);
   void SetMode(int mode, int cursor);
+  // Back to select mode after a one-shot command: default cursor, CursorButton down.
+  void BackToSelectMode();
+
+  // --- interaction state of the mouse handlers ---
+  bool MouseIsDown = false;
+  bool MouseMoved = false;
+  bool DoubleClicked = false;
+  PlanPoint DownPoint, LastPoint, CurrentPoint, PivotPoint;
+
+  // --- commands by the objectName of their button or menu entry (editor/commands.cpp) ---
+  // Runs the command; false when the name is none the editor knows (the window's own dialogs).
+  bool RunCommand(const std::string& name);
+  static bool CommandKnown(const std::string& name);
+  // Whether a click on the menu entry would act, by the rules applied when its menu opens.
+  bool CommandEnabled(const std::string& name) const;
+  // F2..F12, Enter, Del of the window's key handler; true when handled.
+  bool KeyDown(EditorKey key);
+
+  // --- placing and connecting (editor/place_mode.cpp, editor/connect_mode.cpp) ---
+  // "&Drehen" (F6): turns the single selected track at its joints.
+  void TurnMenu();
+  // Draws an object in the colour of its layer straight onto the surface.
+  void DrawInLayerColor(TZefObj* o);
+  // Removes every highlight and empties SelectList.
+  void DropSelection();
+
+  // --- texts (editor/text_mode.cpp) ---
+  // Edits an existing text with the text entry dialog.
+  void EditText(TZefText& text);
+  static constexpr double kMinTextSize = 0.1, kMaxTextSize = 30.0;
+
+  // --- selection, clipboard and undo (editor/select_mode.cpp) ---
+  void SelectAll();
+  void DeleteSelection();
+  // Copy: the selection's plan objects to COPY.TMP; false (and a message) when it cannot be written.
+  bool CopySelection();
+  void CutSelection();
+  void Paste();
+  void Undo();
+  // The one way plan objects die: each is erased, unjoined from its neighbours and destroyed,
+  // and every list that may refer to it (selection, route, undo records) lets go of it.
+  void DestroyObjects(const std::vector<TZefObj*>& doomed);
 
   // --- drawing ---
   RenderInput MakeRenderInput(bool screen) const;
@@ -180,22 +242,55 @@ class Editor {
   void BaseboardCommand();
 
  private:
+  // Each mode's press, drag step and release, dispatched from one table on EditMode.
   struct ModeHandler {
-    void (Editor::*down)(const MouseEvent&) = nullptr;
-    void (Editor::*move)(double x, double y) = nullptr;  // snapped point while a button is held
-    void (Editor::*up)(const MouseEvent&, double x, double y, bool doubleClicked) = nullptr;
+    void (Editor::*press)(const MouseEvent&) = nullptr;
+    void (Editor::*drag)(const MouseEvent&) = nullptr;  // while a button is held, after CurrentPoint moved
+    void (Editor::*release)(const MouseEvent&, double x, double y) = nullptr;  // x, y: the release point
   };
   static const ModeHandler& HandlerFor(int mode);
-  void ZoomPartDown(const MouseEvent& e);
-  void ZoomPartMove(double x, double y);
-  void ZoomPartUp(const MouseEvent& e, double x, double y, bool doubleClicked);
+
+  // mode 1, 2, 3: selecting, moving a label, rotating
+  void SelectPress(const MouseEvent& e);
+  void MoveDrag(const MouseEvent& e);
+  void SelectRelease(const MouseEvent& e, double x, double y);
+  void LabelRelease(const MouseEvent& e, double x, double y);
+  void RotateDrag(const MouseEvent& e);
+  void RotateRelease(const MouseEvent& e, double x, double y);
+  // mode 4: bending flexible track
+  void BendPress(const MouseEvent& e);
+  void BendDrag(const MouseEvent& e);
+  void BendRelease(const MouseEvent& e, double x, double y);
+  // mode 5, 6: placing
+  void PlaceTrackPress(const MouseEvent& e);
+  void PlaceSymbolPress(const MouseEvent& e);
+  // mode 7: zoom part
+  void ZoomPartRelease(const MouseEvent& e, double x, double y);
+  // mode 8, 9: closing a gap
+  void ClosePickPress(const MouseEvent& e);
+  void ClosePickRelease(const MouseEvent& e, double x, double y);
+  void FlexCloseDrag(const MouseEvent& e);
+  void FlexCloseRelease(const MouseEvent& e, double x, double y);
+  // mode 10, 11, 15: disconnect, connect, change connection
+  void DisconnectPress(const MouseEvent& e);
+  void ConnectPress(const MouseEvent& e);
+  void ChangeConnectionPress(const MouseEvent& e);
+  // mode 12: text
+  void TextPress(const MouseEvent& e);
+  // mode 13: the clearance route
+  void ProfilePress(const MouseEvent& e);
+
+  static PlanPoint RotationPivot(TZefObj& o);
+  // The drag pattern: simplified drawing without names while the outline follows the mouse.
+  void DragStep(bool useDrawXor, const std::vector<TZefObj*>& shown, const std::function<void()>& step);
+  // Joins the two ends near the press that nearly meet; true when it joined.
+  bool AutoJoin(double x, double y);
+  // The text entry dialog: false when cancelled or the size is no number (then reported).
+  bool AskText(std::string& text, double& size, bool& sizeValid);
 
   void DrawRubberBand();
   void AfterLoad();
 
-  bool mouseIsDown_ = false;
-  bool doubleClicked_ = false;
-  double downX_ = 0, downY_ = 0, currentX_ = 0, currentY_ = 0;
   bool bandShown_ = false;
 
   // --- the tool panel's buttons and their menu entries (added for the main window) ---

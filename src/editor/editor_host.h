@@ -63,6 +63,12 @@ class EditorHost {
   virtual bool ChooseSymbolPiece(std::string& symbolLibraryDir, const std::string& currentSymbolLibrary,
                                  std::string& currentSymbol, const std::string& programDir) = 0;
 
+  // An information message with OK.
+  virtual void ShowInfo(const std::string& text) { ShowWarning(text); }
+  // The text entry dialog: a text (UTF-8) and a size field (its text, as typed), both preset.
+  // False when cancelled.
+  virtual bool AskTextEntry(std::string& text, std::string& size) { return false; }
+
   virtual void SetCursor(int slot) = 0;
   virtual void SetStatusText(const std::string& text) = 0;
   virtual void SetMouseInfo(const std::string& text) = 0;

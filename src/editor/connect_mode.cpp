@@ -1,0 +1,250 @@
+// Modes that work on track ends: bend (4), gap picks (8, 9), disconnect (10), connect (11), change (15).
+#include <cmath>
+
+#include "editor/editor.h"
+#include "editor/network.h"
+#include "model/connect.h"
+#include "model/tracks.h"
+
+namespace zefkon {
+
+namespace {
+
+// SelectList as [flexible track, one of its ends]: the pair bend and flexible closing work on.
+bool FlexPair(const TZefSelectList& s, TZefFlexTrack*& flex, TZefConnect*& end) {
+  flex = s.size() == 2 ? AsA<TZefFlexTrack>(s[0]) : nullptr;
+  end = s.size() == 2 ? AsA<TZefConnect>(s[1]) : nullptr;
+  return flex && end && flex->IndexOf(end) >= 0;
+}
+
+}  // namespace
+
+void Editor::BackToSelectMode() {
+  SetMode(1, kCursorDefault);
+  Host.SetToolButtonDown(ToolButton::Cursor);
+}
+
+// --- mode 4: bending flexible track ---------------------------------------------------------
+
+void Editor::BendPress(const MouseEvent&) {
+  TZefTrackSet* t = nullptr;
+  TZefObj* part = nullptr;
+  if (!HitTrack(LastPoint.X, LastPoint.Y, t, part)) return;
+  Modified = true;
+  auto* end = AsA<TZefConnect>(part);
+  if (IsA<TZefFlexTrack>(t) && end && t->IndexOf(end) >= 0 && end->Partner == nullptr) {
+    DropSelection();
+    SelectList.push_back(t);
+    SelectList.push_back(end);
+  }
+}
+
+void Editor::BendDrag(const MouseEvent& e) {
+  TZefFlexTrack* flex;
+  TZefConnect* end;
+  if (!FlexPair(SelectList, flex, end) || end->Partner) return;
+  PivotPoint = {end->X, end->Y};
+  const double dx = CurrentPoint.X - LastPoint.X, dy = CurrentPoint.Y - LastPoint.Y;
+  const bool turn = e.CtrlLeft();
+  const double a = LineAngle(PivotPoint.X, PivotPoint.Y, LastPoint.X, LastPoint.Y) -
+                   LineAngle(PivotPoint.X, PivotPoint.Y, CurrentPoint.X, CurrentPoint.Y);
+  // The track takes its shape from its two ends, so moving one bends it.
+  DragStep(false, {flex}, [&] {
+    if (turn)
+      end->RotateBy(PivotPoint.X, PivotPoint.Y, a);
+    else
+      end->MoveBy(dx, dy);
+  });
+}
+
+void Editor::BendRelease(const MouseEvent&, double, double) {
+  SelectList.Clear();
+  BackToSelectMode();
+  Host.RequestRepaint();
+}
+
+// --- modes 8 and 9: picking two free ends for gap closing -------------------------------------
+
+void Editor::ClosePickPress(const MouseEvent&) {
+  TZefTrackSet* t = nullptr;
+  TZefConnect* end = nullptr;
+  if (!HitFreeEnd(LastPoint.X, LastPoint.Y, t, end)) return;
+  if (SelectList.size() == 2 && IsA<TZefFlexTrack>(t) && SelectList[0] == t) {
+    EditMode = 9;  // the same flexible track again: its first picked end is dragged onto another end
+    return;
+  }
+  if (SelectList.size() >= 4) return;
+  SelectList.push_back(t);
+  SelectList.push_back(end);
+  end->DrawSelected(View);
+  Host.RequestUpdate();
+}
+
+void Editor::ClosePickRelease(const MouseEvent&, double, double) {
+  if (SelectList.size() != 4) return;
+  auto* ta = AsA<TZefTrackSet>(SelectList[0]);
+  auto* ea = AsA<TZefConnect>(SelectList[1]);
+  auto* tb = AsA<TZefTrackSet>(SelectList[2]);
+  auto* eb = AsA<TZefConnect>(SelectList[3]);
+  if (ta && ea && tb && eb) RunGapClosing(*ta, *ea, *tb, *eb);
+  DropSelection();
+  BackToSelectMode();
+}
+
+void Editor::FlexCloseDrag(const MouseEvent&) {
+  TZefFlexTrack* flex;
+  TZefConnect* end;
+  if (!FlexPair(SelectList, flex, end)) return;
+  const double dx = CurrentPoint.X - LastPoint.X, dy = CurrentPoint.Y - LastPoint.Y;
+  DragStep(false, {flex}, [&] { end->MoveBy(dx, dy); });
+  Modified = true;
+}
+
+void Editor::FlexCloseRelease(const MouseEvent&, double, double) {
+  TZefFlexTrack* flex;
+  TZefConnect* dragged;
+  if (FlexPair(SelectList, flex, dragged)) {
+    TZefTrackSet* t = nullptr;
+    TZefConnect* e = nullptr;
+    if (HitEndExcept(CurrentPoint.X, CurrentPoint.Y, dragged, t, e) && t != flex) {
+      dragged->X = e->X;
+      dragged->Y = e->Y;
+      dragged->Angle = e->Angle + kPi;
+      // Only a free end can take a partner; joining a joined one would leave a one-sided link.
+      if (Settings.DoubleClosing && e->Partner == nullptr && dragged->Partner == nullptr)
+        LinkEnds(*flex, *dragged, *t, *e);
+      Modified = true;
+    }
+  }
+  SelectList.Clear();
+  BackToSelectMode();
+  Host.RequestRepaint();
+}
+
+// --- mode 10: disconnect ----------------------------------------------------------------------
+
+void Editor::DisconnectPress(const MouseEvent&) {
+  TZefTrackSet* t = nullptr;
+  TZefConnect* end = nullptr;
+  if (HitEnd(LastPoint.X, LastPoint.Y, t, end) && end->Partner) {
+    TZefConnect* q = end->Partner;
+    TZefSet* s = end->PartnerSet;
+    q->Partner = nullptr;
+    q->PartnerSet = nullptr;
+    end->Partner = nullptr;
+    end->PartnerSet = nullptr;
+    if (s) DrawInLayerColor(s);
+    DrawInLayerColor(t);
+    Modified = true;
+  }
+  BackToSelectMode();
+}
+
+// --- mode 11: connect -------------------------------------------------------------------------
+
+bool Editor::AutoJoin(double x, double y) {
+  TZefTrackSet *bestTrack = nullptr, *secondTrack = nullptr;
+  TZefConnect *best = nullptr, *second = nullptr;
+  double bestD = BigDistance, secondD = BigDistance;
+  // Hidden layers too: ends that nearly meet belong together wherever they are shown.
+  for (const ObjPtr& o : PlanList) {
+    auto* t = AsA<TZefTrackSet>(o.get());
+    if (!t) continue;
+    TZefConnect* e = nullptr;
+    const double d = t->NearestEnd(e, x, y);
+    if (!e) continue;
+    if (d <= bestD) {
+      second = best;
+      secondTrack = bestTrack;
+      secondD = bestD;
+      best = e;
+      bestTrack = t;
+      bestD = d;
+    } else if (d <= secondD) {
+      second = e;
+      secondTrack = t;
+      secondD = d;
+    }
+  }
+  if (!best || !second) return false;
+  // An end joined to a third one is left alone: joining it would leave a link only one side knows.
+  if ((best->Partner && best->Partner != second) || (second->Partner && second->Partner != best)) return false;
+  double a1 = best->Angle, a2 = second->Angle;
+  NormalizeAngle(a1);
+  NormalizeAngle(a2);
+  if (!(PointDistance(best->X, best->Y, second->X, second->Y) < Settings.LengthTolerance &&
+        std::fabs(std::fabs(a1 - a2) - kPi) < Settings.AngleTolerance))
+    return false;
+  LinkEnds(*bestTrack, *best, *secondTrack, *second);
+  TZefTrackSet* t = nullptr;
+  TZefConnect* under = nullptr;
+  if (HitEnd(x, y, t, under)) DrawInLayerColor(t);
+  return true;
+}
+
+void Editor::ConnectPress(const MouseEvent&) {
+  if (SelectList.empty()) {
+    if (AutoJoin(LastPoint.X, LastPoint.Y)) {
+      Modified = true;
+      BackToSelectMode();
+      return;
+    }
+    TZefTrackSet* t = nullptr;
+    TZefConnect* end = nullptr;
+    if (HitFreeEnd(LastPoint.X, LastPoint.Y, t, end)) {
+      SelectList.push_back(t);
+      SelectList.push_back(end);
+      end->DrawSelected(View);
+      Host.RequestUpdate();
+    } else {
+      BackToSelectMode();
+    }
+    return;
+  }
+  auto* t1 = SelectList.size() == 2 ? AsA<TZefTrackSet>(SelectList[0]) : nullptr;
+  auto* e1 = SelectList.size() == 2 ? AsA<TZefConnect>(SelectList[1]) : nullptr;
+  TZefTrackSet* t2 = nullptr;
+  TZefConnect* e2 = nullptr;
+  DropSelection();
+  if (t1 && e1 && e1->Partner == nullptr && HitFreeEnd(CurrentPoint.X, CurrentPoint.Y, t2, e2) && t2 != t1) {
+    if (SameNetwork(PlanList, *t2, *t1)) {
+      Host.ShowInfo("Schließen nicht möglich");
+    } else {
+      LinkEnds(*t2, *e2, *t1, *e1);
+      AlignNetwork(PlanList, *t2);
+      Modified = true;
+      Host.RequestRepaint();
+    }
+  }
+  BackToSelectMode();
+}
+
+// --- mode 15: change connection ---------------------------------------------------------------
+
+void Editor::ChangeConnectionPress(const MouseEvent&) {
+  TZefTrackSet* t = nullptr;
+  TZefConnect* end = nullptr;
+  if (!HitEnd(LastPoint.X, LastPoint.Y, t, end)) {
+    SelectList.Clear();
+    BackToSelectMode();
+    return;
+  }
+  if (SelectList.empty()) {
+    SelectList.push_back(t);
+    SelectList.push_back(end);
+    return;
+  }
+  auto* t1 = SelectList.size() == 2 ? AsA<TZefTrackSet>(SelectList[0]) : nullptr;
+  auto* e1 = SelectList.size() == 2 ? AsA<TZefConnect>(SelectList[1]) : nullptr;
+  SelectList.Clear();
+  if (t1 && e1) {
+    Modified = true;
+    if (TZefTrackSet* r = ChangeConnection(*t1, *e1, *t, *end)) {
+      AlignNetwork(PlanList, *r);
+      Host.RequestRepaint();
+    }
+  }
+  BackToSelectMode();
+}
+
+}  // namespace zefkon

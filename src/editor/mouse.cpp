@@ -1,0 +1,181 @@
+// The three mouse handlers of the drawing surface: their common steps and the table of modes.
+#include <cmath>
+
+#include "editor/editor.h"
+#include "model/connect.h"
+#include "model/drawing.h"
+#include "model/tracks.h"
+
+namespace zefkon {
+
+// Each mode's press, drag step and release live in the file of their group; this table is the
+// only place that says which mode does what.
+const Editor::ModeHandler& Editor::HandlerFor(int mode) {
+  static const ModeHandler none{};
+  static const ModeHandler table[] = {
+      /* 0 */ {},
+      /* 1 */ {&Editor::SelectPress, &Editor::MoveDrag, &Editor::SelectRelease},
+      /* 2 */ {nullptr, &Editor::MoveDrag, &Editor::LabelRelease},
+      /* 3 */ {nullptr, &Editor::RotateDrag, &Editor::RotateRelease},
+      /* 4 */ {&Editor::BendPress, &Editor::BendDrag, &Editor::BendRelease},
+      /* 5 */ {&Editor::PlaceTrackPress, nullptr, nullptr},
+      /* 6 */ {&Editor::PlaceSymbolPress, nullptr, nullptr},
+      /* 7 */ {nullptr, nullptr, &Editor::ZoomPartRelease},
+      /* 8 */ {&Editor::ClosePickPress, nullptr, &Editor::ClosePickRelease},
+      /* 9 */ {nullptr, &Editor::FlexCloseDrag, &Editor::FlexCloseRelease},
+      /* 10 */ {&Editor::DisconnectPress, nullptr, nullptr},
+      /* 11 */ {&Editor::ConnectPress, nullptr, nullptr},
+      /* 12 */ {&Editor::TextPress, nullptr, nullptr},
+      /* 13 */ {&Editor::ProfilePress, nullptr, nullptr},
+      /* 14 */ {},
+      /* 15 */ {&Editor::ChangeConnectionPress, nullptr, nullptr},
+  };
+  if (mode < 0 || mode >= static_cast<int>(std::size(table))) return none;
+  return table[mode];
+}
+
+void Editor::DrawRubberBand() {
+  Canvas& c = *View.GetCanvas();
+  const Pen saved = c.pen;
+  c.pen = Pen{kBlack, 1, PenStyle::Solid, PenMode::NotXor};
+  View.DrawRect(LastPoint.X, LastPoint.Y, CurrentPoint.X, CurrentPoint.Y);
+  c.pen = saved;
+  bandShown_ = !bandShown_;
+}
+
+// The toolkit tells of a double click before the press that belongs to it.
+void Editor::DoubleClick() { DoubleClicked = true; }
+
+void Editor::MouseDown(const MouseEvent& e) {
+  MouseIsDown = true;
+  MouseMoved = false;
+  // A press on the surface ends the undo chance of the previous command.
+  UndoList.Clear();
+  ScreenToPlan(e.x, e.y, LastPoint.X, LastPoint.Y);
+  DownPoint = LastPoint;
+  // The band starts at the press point even when the pointer came here without a move event.
+  CurrentPoint = LastPoint;
+  bandShown_ = false;
+  Host.ShowToolPanel(false);
+  if (e.AltCtrlLeft()) EditMode = 4;
+  if (auto press = HandlerFor(EditMode).press) (this->*press)(e);
+}
+
+void Editor::MouseMove(const MouseEvent& e) {
+  MouseMoved = true;
+  PlanPoint p;
+  ScreenToPlan(e.x, e.y, p.X, p.Y);
+  if (MouseIsDown) {
+    const bool band = (EditMode == 1 && SelectList.empty()) || EditMode == 7;
+    if (band && bandShown_) DrawRubberBand();  // the old band goes
+    CurrentPoint = p;
+    if (band) {
+      DrawRubberBand();
+      Host.RequestUpdate();
+    }
+    if (auto drag = HandlerFor(EditMode).drag) (this->*drag)(e);
+  } else {
+    CurrentPoint = p;
+  }
+  Host.SetMouseInfo(CoordinateText(p.X, p.Y));
+}
+
+void Editor::MouseUp(const MouseEvent& e) {
+  if (!MouseIsDown) return;
+  double x, y;
+  ScreenToPlan(e.x, e.y, x, y);
+  if (bandShown_ && (EditMode == 1 || EditMode == 7)) {
+    DrawRubberBand();
+    Host.RequestUpdate();
+  }
+  if (auto release = HandlerFor(EditMode).release) (this->*release)(e, x, y);
+  MouseIsDown = false;
+  DoubleClicked = false;
+}
+
+void Editor::DragStep(bool useDrawXor, const std::vector<TZefObj*>& shown, const std::function<void()>& step) {
+  const int savedMode = View.DrawMode;
+  const bool savedNames = View.ShowNames;
+  View.DrawMode = kDrawSimplified;
+  View.ShowNames = false;
+  Canvas& c = *View.GetCanvas();
+  const Pen savedPen = c.pen;
+  const auto outline = [&] {
+    for (TZefObj* o : shown) {
+      if (useDrawXor) {
+        o->DrawXor(View);
+      } else {
+        c.pen.mode = PenMode::NotXor;
+        o->Draw(View);
+      }
+    }
+  };
+  outline();  // the previous outline goes
+  step();
+  outline();
+  c.pen = savedPen;
+  View.DrawMode = savedMode;
+  View.ShowNames = savedNames;
+  LastPoint = CurrentPoint;
+  Host.RequestUpdate();
+}
+
+// --- modes 1 and 2: moving the selection or a label ------------------------------------------
+
+void Editor::MoveDrag(const MouseEvent&) {
+  if (SelectList.empty()) return;
+  const double dx = CurrentPoint.X - LastPoint.X, dy = CurrentPoint.Y - LastPoint.Y;
+  // In select mode an end or label left over from a pick moves with its track, never on its own.
+  std::vector<TZefObj*> moved;
+  for (TZefObj* o : SelectList)
+    if (EditMode == 2 || !(IsA<TZefConnect>(o) || IsA<TZefName>(o))) moved.push_back(o);
+  DragStep(true, moved, [&] {
+    for (TZefObj* o : moved) o->MoveBy(dx, dy);
+  });
+  Modified = true;
+}
+
+// --- mode 3: rotating one object ---------------------------------------------------------------
+
+// A track turns about its first end, anything else about the centre of its box.
+PlanPoint Editor::RotationPivot(TZefObj& o) {
+  if (auto* t = AsA<TZefTrackSet>(&o))
+    if (TZefConnect* first = t->FirstEnd()) return {first->X, first->Y};
+  Bounds b;
+  o.GetBounds(b.MinX, b.MinY, b.MaxX, b.MaxY);
+  return {(b.MinX + b.MaxX) / 2, (b.MinY + b.MaxY) / 2};
+}
+
+void Editor::RotateDrag(const MouseEvent&) {
+  if (SelectList.size() != 1) return;
+  TZefObj* o = SelectList.front();
+  PivotPoint = RotationPivot(*o);
+  const double a = LineAngle(PivotPoint.X, PivotPoint.Y, LastPoint.X, LastPoint.Y) -
+                   LineAngle(PivotPoint.X, PivotPoint.Y, CurrentPoint.X, CurrentPoint.Y);
+  DragStep(false, SelectList, [&] { o->RotateBy(PivotPoint.X, PivotPoint.Y, a); });
+  Modified = true;
+}
+
+// --- mode 7: zoom part -------------------------------------------------------------------------
+
+void Editor::ZoomPartRelease(const MouseEvent& e, double x, double y) {
+  if (DoubleClicked)
+    ZoomToPlan();
+  else if (e.button == MouseButton::Right)
+    Reduce();
+  else if (e.button == MouseButton::Left && (x == DownPoint.X || y == DownPoint.Y))
+    Enlarge();
+  else if (e.button == MouseButton::Left)
+    ZoomPart(DownPoint.X, DownPoint.Y, x, y);
+}
+
+// --- mode 13: the clearance route ----------------------------------------------------------------
+
+void Editor::ProfilePress(const MouseEvent& e) {
+  if (e.button == MouseButton::Right)
+    ClearanceProfileCommand();
+  else if (e.button == MouseButton::Left)
+    DriveListPick(LastPoint.X, LastPoint.Y);
+}
+
+}  // namespace zefkon

@@ -1,0 +1,157 @@
+// Placing track and accessories (modes 5 and 6), the pipette, and turning a piece.
+#include "editor/editor.h"
+#include "editor/network.h"
+#include "files/library.h"
+#include "model/connect.h"
+#include "model/drawing.h"
+#include "model/tracks.h"
+
+namespace zefkon {
+
+namespace {
+
+std::string PlaceText(double x, double y) {
+  const auto field = [](double v) {
+    std::string s = FormatNumber(v, 1);
+    return s.size() >= 6 ? s : std::string(6 - s.size(), ' ') + s;
+  };
+  return "Einfügepunkt: " + field(x) + "," + field(y);
+}
+
+// The text of a set's name labels; the last one wins. Empty without a label.
+std::string LastNameOf(const TZefSet& set) {
+  std::string name;
+  for (const ObjPtr& item : set.Items)
+    if (const auto* n = AsA<TZefName>(item.get())) name = n->Text;
+  return name;
+}
+
+}  // namespace
+
+void Editor::DrawInLayerColor(TZefObj* o) {
+  Canvas& c = *View.GetCanvas();
+  const Pen saved = c.pen;
+  const TColor savedFont = c.font.color;
+  TColor color = kBlack;
+  if (const auto* set = AsA<TZefSet>(o); set && set->Layer >= 1 && set->Layer <= 8)
+    color = Layers.LayerColors[static_cast<size_t>(set->Layer - 1)];
+  c.pen.mode = PenMode::Copy;
+  c.pen.color = color;
+  c.font.color = color;
+  View.DrawMode = Settings.DrawMode;
+  View.ShowNames = Settings.ShowNames;
+  o->Draw(View);
+  c.pen = saved;
+  c.font.color = savedFont;
+  Host.RequestUpdate();
+}
+
+void Editor::DropSelection() {
+  for (TZefObj* o : SelectList) o->DrawSelected(View);
+  const bool had = !SelectList.empty();
+  SelectList.Clear();
+  if (had) Host.RequestUpdate();
+}
+
+void Editor::PlaceTrackPress(const MouseEvent& e) {
+  if (e.button == MouseButton::Right) {
+    TZefTrackSet* t = nullptr;
+    TZefObj* part = nullptr;
+    if (HitTrack(LastPoint.X, LastPoint.Y, t, part) && TurnPiece(PlanList, *t)) {
+      Modified = true;
+      Host.RequestRepaint();
+    }
+    return;
+  }
+  if (e.button != MouseButton::Left) return;
+  Modified = true;
+  if (e.AltLeft()) {
+    TZefTrackSet* t = nullptr;
+    TZefObj* part = nullptr;
+    if (HitTrack(LastPoint.X, LastPoint.Y, t, part)) {
+      if (std::string name = LastNameOf(*t); !name.empty()) CurrentTrack = name;
+      Host.SetTrackInfo(CurrentTrack);
+    }
+    return;
+  }
+  ObjPtr loaded = LoadTrackPiece(Settings.TrackLibraryDir, Settings.CurrentLibrary, CurrentTrack);
+  if (!IsA<TZefTrackSet>(loaded.get())) return;
+  std::unique_ptr<TZefTrackSet> piece(static_cast<TZefTrackSet*>(loaded.release()));
+  piece->SetLayer(Layers.CurrentLayer);
+  TZefTrackSet* p = piece.get();
+
+  TZefTrackSet* t = nullptr;
+  TZefConnect* end = nullptr;
+  const bool atEnd = !e.ShiftLeft() && HitEnd(LastPoint.X, LastPoint.Y, t, end);
+  bool placed = false, inserted = false;
+  // A piece without ends has nothing to attach with: it goes where the click was.
+  if (!atEnd || (end->Partner == nullptr && p->FirstEnd() == nullptr)) {
+    p->MoveBy(LastPoint.X, LastPoint.Y);
+    PlanList.push_back(std::move(piece));
+    DrawInLayerColor(p);
+    Host.SetStatusText(PlaceText(LastPoint.X, LastPoint.Y));
+    placed = true;
+  } else if (end->Partner == nullptr) {
+    const double ex = end->X, ey = end->Y;
+    AttachAtEnd(PlanList, *t, *end, std::move(piece));
+    DrawInLayerColor(p);
+    Host.SetStatusText(PlaceText(ex, ey));
+    placed = true;
+  } else if (!IsInLoop(PlanList, *t) && InsertBetween(PlanList, *t, *end, piece)) {
+    // Insertion into a joint: the side of the network without the anchor is pushed away.
+    TZefTrackSet* anchor = FindAnchor(PlanList, *t);
+    AlignNetwork(PlanList, anchor ? *anchor : *t);
+    Host.SetStatusText(PlaceText(end->X, end->Y));
+    Host.RequestRepaint();
+    UndoList.Add(std::make_unique<TZefInsertTrackUndoObj>(p));
+    inserted = true;
+  }
+  if (placed && Settings.ScreenTracking && EnsureVisible(p)) Host.RequestRepaint();
+  DropSelection();
+  if (!placed && !inserted) return;  // refused: the piece is discarded
+  SelectList.push_back(p);
+  p->DrawSelected(View);
+  Host.RequestUpdate();
+}
+
+void Editor::PlaceSymbolPress(const MouseEvent& e) {
+  if (e.button != MouseButton::Left) return;
+  Modified = true;
+  if (e.AltLeft()) {
+    TZefObj *o = nullptr, *part = nullptr;
+    if (HitObject(LastPoint.X, LastPoint.Y, o, part) && !IsA<TZefTrackSet>(o)) {
+      if (const auto* set = AsA<TZefSet>(o))
+        if (std::string name = LastNameOf(*set); !name.empty()) CurrentSymbol = name;
+      Host.SetTrackInfo(CurrentSymbol);
+    }
+    return;
+  }
+  ObjPtr loaded = LoadSymbolPiece(Settings.SymbolLibraryDir, CurrentSymbol);
+  auto* s = AsA<TZefSet>(loaded.get());
+  if (!s) return;
+  s->SetLayer(Layers.CurrentLayer);
+  s->MoveBy(LastPoint.X, LastPoint.Y);
+  PlanList.push_back(std::move(loaded));
+  DrawInLayerColor(s);
+}
+
+void Editor::TurnMenu() {
+  Host.ShowToolPanel(false);
+  if (SelectList.size() != 1) return;
+  auto* t = AsA<TZefTrackSet>(SelectList.front());
+  if (!t) return;
+  UndoList.Clear();
+  Modified = true;
+  t->DrawSelected(View);
+  t->Erase(View);
+  TurnPiece(PlanList, *t);
+  if (t->ConnectedEndCount() == 2) {
+    Host.RequestRepaint();
+  } else {
+    DrawInLayerColor(t);
+    t->DrawSelected(View);
+  }
+  Host.RequestUpdate();
+}
+
+}  // namespace zefkon
