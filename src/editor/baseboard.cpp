@@ -1,9 +1,18 @@
-// The baseboard assistant from the editor.
+// The baseboard assistant from the editor: the outline the user chose is added to the plan.
+#include "config/baseboard.h"
+
 #include "editor/editor.h"
 
 namespace zefkon {
 
-// Until the assistant lands, the entry adds nothing.
-void Editor::BaseboardCommand() {}
+void Editor::BaseboardCommand() {
+  if (!Host.AskBaseboard(Baseboard)) return;
+  std::unique_ptr<TZefSet> outline = BuildBaseboard(Baseboard);
+  if (!outline) return;
+  PlaceBaseboard(PlanList, std::move(outline));
+  // A new outline is a change like any other: closing the program asks to save it.
+  Modified = true;
+  Host.RequestRepaint();
+}
 
 }  // namespace zefkon

@@ -1,10 +1,44 @@
-// The clearance route: picking its ends and the clearance-profile command.
+// The clearance route: picking its ends (mode 13) and the clearance-profile command.
+#include <string>
+
 #include "editor/editor.h"
+#include "model/connect.h"
 
 namespace zefkon {
 
-// Until the clearance profile lands, the route stays empty.
-void Editor::ClearanceProfileCommand() {}
-void Editor::DriveListPick(double, double) {}
+void Editor::ClearanceProfileCommand() {
+  DropSelection();
+  switch (Host.AskClearanceProfile(Vehicle, DriveList.empty())) {
+    case ClearanceChoice::New:
+      EditMode = 13;
+      DriveList.Clear();
+      break;
+    case ClearanceChoice::Profile:
+      // "Profil" cannot be pressed without a route.
+      if (!DriveList.empty()) EditMode = 14;
+      break;
+    case ClearanceChoice::End: EditMode = 1; break;
+    case ClearanceChoice::Closed: break;
+  }
+  if (EditMode == 13 || EditMode == 14) {
+    Host.SetCursor(kCursorProfile);
+  } else {
+    Host.SetToolButtonDown(ToolButton::Cursor);
+    ToolButtonPressed(ToolButton::Cursor);
+  }
+  Host.RequestRepaint();
+}
+
+void Editor::DriveListPick(double x, double y) {
+  TZefTrackSet* track = nullptr;
+  TZefConnect* end = nullptr;
+  if (!HitEnd(x, y, track, end)) return;
+  DriveList.AddUnique(end);
+  // Every end of the route is numbered in pick order, from 0, where it lies.
+  int index = 0;
+  for (TZefObj* o : DriveList)
+    if (const auto* e = AsA<TZefConnect>(o)) View.TextAt(std::to_string(index++), e->X, e->Y);
+  Host.RequestUpdate();
+}
 
 }  // namespace zefkon

@@ -571,6 +571,10 @@ RenderInput Editor::MakeRenderInput(bool screen) const {
   in.gridOn = Settings.GridOn;
   in.gridX = Settings.GridX;
   in.gridY = Settings.GridY;
+  if (EditMode == 14) {
+    in.route = &DriveList;
+    in.vehicle = Vehicle;
+  }
   return in;
 }
 

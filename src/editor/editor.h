@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "config/baseboard.h"
 #include "config/settings.h"
 #include "editor/editor_host.h"
 #include "editor/undo.h"
@@ -81,6 +82,9 @@ class Editor {
   OwnedList PlanList;
   TZefSelectList SelectList;
   TZefDriveList DriveList;
+  // The clearance profile's vehicle and the baseboard assistant's values, kept for the run.
+  ClearanceVehicle Vehicle;
+  BaseboardValues Baseboard;
   TZefUndoList UndoList;
   TZefArchive PlanArchive;
   TZefArchive UndoArchive;

@@ -7,6 +7,12 @@ namespace zefkon {
 
 enum class QueryAnswer { Yes, No, Cancel };
 
+struct ClearanceVehicle;
+struct BaseboardValues;
+
+// How the clearance profile dialog was closed: "Neu", "Profil", "Ende", or by the window (nothing).
+enum class ClearanceChoice { New, Profile, End, Closed };
+
 // The ten exclusive buttons of the tool column.
 enum class ToolButton {
   Cursor,
@@ -68,6 +74,14 @@ class EditorHost {
   // The text entry dialog: a text (UTF-8) and a size field (its text, as typed), both preset.
   // False when cancelled.
   virtual bool AskTextEntry(std::string& text, std::string& size) { return false; }
+  // The clearance profile dialog ("Lichtraumprofil"): the vehicle's values are changed as their
+  // fields are left; routeEmpty disables "Profil" and makes "Neu" the default button.
+  virtual ClearanceChoice AskClearanceProfile(ClearanceVehicle& vehicle, bool routeEmpty) {
+    return ClearanceChoice::Closed;
+  }
+  // The baseboard assistant: shape and values as last left, changed as the user changes them.
+  // True for "Erzeugen" (the values then give an outline), false for "Abbrechen".
+  virtual bool AskBaseboard(BaseboardValues& values) { return false; }
 
   virtual void SetCursor(int slot) = 0;
   virtual void SetStatusText(const std::string& text) = 0;

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "config/baseboard.h"
 #include "editor/editor_host.h"
+#include "render/clearance.h"
 
 namespace zefkon::testing {
 
@@ -76,6 +78,28 @@ class FakeHost : public EditorHost {
     return true;
   }
   void OpenHelp(int) override {}
+
+  // The clearance profile dialog: the buttons pressed in order (none left: closed by the window),
+  // and what it was shown with.
+  std::deque<ClearanceChoice> profileAnswers;
+  std::vector<bool> profileRouteEmpty;
+  ClearanceChoice AskClearanceProfile(ClearanceVehicle&, bool routeEmpty) override {
+    profileRouteEmpty.push_back(routeEmpty);
+    if (profileAnswers.empty()) return ClearanceChoice::Closed;
+    const ClearanceChoice c = profileAnswers.front();
+    profileAnswers.pop_front();
+    return c;
+  }
+  // The baseboard assistant: values to "Erzeugen" with, in order; none left: "Abbrechen".
+  std::deque<BaseboardValues> baseboardAnswers;
+  int baseboardDialogs = 0;
+  bool AskBaseboard(BaseboardValues& values) override {
+    ++baseboardDialogs;
+    if (baseboardAnswers.empty()) return false;
+    values = baseboardAnswers.front();
+    baseboardAnswers.pop_front();
+    return true;
+  }
 };
 
 }  // namespace zefkon::testing

@@ -1,0 +1,159 @@
+// The clearance profile command and route picking, and the baseboard command, through a fake host.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "editor/editor.h"
+#include "model/connect.h"
+#include "model/drawing.h"
+#include "model/tracks.h"
+#include "support/fake_host.h"
+#include "support/recording_canvas.h"
+
+namespace zefkon {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeHost;
+using testing::RecordingCanvas;
+
+class ClearanceModeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("zefkon_clearance_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir / "prog");
+    editor = std::make_unique<Editor>(host, &canvas, (dir / "prog").string() + "/");
+    editor->Startup((dir / "ZEFKON.INI").string());
+    editor->View.ScreenRight = 600;
+    editor->View.ScreenBottom = 400;
+    editor->View.SetWindow(-100, -100, 500, 300);
+    // A straight of 230 from the origin along X.
+    auto t = std::make_unique<TZefStraight>(230);
+    t->AddItem(std::make_unique<TZefConnect>(nullptr, 0, 0, 30, 0, nullptr));
+    t->AddItem(std::make_unique<TZefConnect>(nullptr, 230, 0, 30, kPi, nullptr));
+    track = t.get();
+    editor->PlanList.push_back(std::move(t));
+  }
+  void TearDown() override {
+    editor.reset();
+    fs::remove_all(dir);
+  }
+  TZefObj* End(int k) { return track->Items[static_cast<size_t>(k)].get(); }
+
+  fs::path dir;
+  FakeHost host;
+  RecordingCanvas canvas{{0, 0, 600, 400}};
+  std::unique_ptr<Editor> editor;
+  TZefTrackSet* track = nullptr;
+};
+
+TEST_F(ClearanceModeTest, NewStartsAnEmptyRouteInPickingMode) {
+  editor->DriveList = {End(1)};
+  host.profileAnswers = {ClearanceChoice::New};
+  editor->ClearanceProfileCommand();
+  EXPECT_EQ(host.profileRouteEmpty, std::vector<bool>{false});
+  EXPECT_EQ(editor->EditMode, 13);
+  EXPECT_TRUE(editor->DriveList.empty());
+  EXPECT_EQ(host.cursor, kCursorProfile);
+  EXPECT_GT(host.repaints, 0);
+}
+
+TEST_F(ClearanceModeTest, PickingAddsEachEndOnceAndNumbersThemAll) {
+  editor->EditMode = 13;
+  editor->DriveListPick(1, 1);
+  editor->DriveListPick(0, 0);
+  editor->DriveListPick(229, -1);
+  EXPECT_EQ(editor->DriveList, (TZefDriveList{End(0), End(1)}));
+  std::vector<std::string> labels;
+  for (const auto& t : canvas.texts) labels.push_back(t.text);
+  // After each pick every end of the route is numbered again.
+  EXPECT_EQ(labels, (std::vector<std::string>{"0", "0", "0", "1"}));
+  canvas.Clear();
+  editor->DriveListPick(115, 150);  // no end there
+  EXPECT_EQ(editor->DriveList.size(), 2u);
+  EXPECT_TRUE(canvas.texts.empty());
+}
+
+TEST_F(ClearanceModeTest, ProfileShowsTheVehicleAlongTheRouteOnEveryRepaint) {
+  editor->DriveList = {End(0), End(1)};
+  editor->Paint();
+  const size_t plain = canvas.segments.size();
+  host.profileAnswers = {ClearanceChoice::Profile};
+  editor->ClearanceProfileCommand();
+  EXPECT_EQ(host.profileRouteEmpty, std::vector<bool>{false});
+  EXPECT_EQ(editor->EditMode, 14);
+  EXPECT_EQ(host.cursor, kCursorProfile);
+  EXPECT_EQ(editor->MakeRenderInput(false).route, &editor->DriveList);
+  canvas.Clear();
+  editor->Paint();
+  // 31 outlines of 6 strokes and a cross after each step.
+  EXPECT_GE(canvas.segments.size(), plain + 31 * 6);
+}
+
+TEST_F(ClearanceModeTest, EndKeepsTheRouteAndReturnsToSelecting) {
+  editor->DriveList = {End(0), End(1)};
+  editor->EditMode = 14;
+  host.profileAnswers = {ClearanceChoice::End};
+  editor->ClearanceProfileCommand();
+  EXPECT_EQ(editor->EditMode, 1);
+  EXPECT_EQ(host.cursor, kCursorDefault);
+  EXPECT_EQ(host.down, ToolButton::Cursor);
+  EXPECT_EQ(editor->DriveList.size(), 2u);
+  EXPECT_EQ(editor->MakeRenderInput(false).route, nullptr);
+}
+
+TEST_F(ClearanceModeTest, ProfileWithoutARouteOrAClosedDialogChangesNoMode) {
+  host.profileAnswers = {ClearanceChoice::Profile};
+  editor->ClearanceProfileCommand();
+  EXPECT_EQ(host.profileRouteEmpty, std::vector<bool>{true});
+  EXPECT_EQ(editor->EditMode, 1);
+  // Closed by the window while picking: picking goes on.
+  editor->EditMode = 13;
+  editor->ClearanceProfileCommand();
+  EXPECT_EQ(editor->EditMode, 13);
+  EXPECT_EQ(host.cursor, kCursorProfile);
+}
+
+TEST_F(ClearanceModeTest, TheRouteGoesWithItsTrack) {
+  editor->DriveList = {End(0), End(1)};
+  editor->DestroyObjects({track});
+  EXPECT_TRUE(editor->DriveList.empty());
+  EXPECT_TRUE(editor->PlanList.empty());
+}
+
+TEST_F(ClearanceModeTest, ABaseboardIsAddedAtThePlansCornerAndMarksThePlanChanged) {
+  editor->Modified = false;
+  host.baseboardAnswers = {BaseboardValues{1, {600, 1200, 0, 0, 0}}};
+  editor->BaseboardCommand();
+  ASSERT_EQ(editor->PlanList.size(), 2u);
+  EXPECT_TRUE(editor->Modified);
+  EXPECT_GT(host.repaints, 0);
+  auto* outline = AsA<TZefSet>(editor->PlanList[1].get());
+  ASSERT_NE(outline, nullptr);
+  EXPECT_EQ(outline->Items.size(), 4u);
+  // The straight's ends lie at y 0; its bars reach 15 either side.
+  double minX, minY, maxX, maxY;
+  outline->GetBounds(minX, minY, maxX, maxY);
+  double pMinX, pMinY, pMaxX, pMaxY;
+  track->GetBounds(pMinX, pMinY, pMaxX, pMaxY);
+  EXPECT_EQ(minX, pMinX);
+  EXPECT_EQ(minY, pMinY);
+  EXPECT_EQ(maxX - minX, 1200);
+  // The values are kept for the next showing.
+  EXPECT_EQ(editor->Baseboard.Values[1], 1200);
+}
+
+TEST_F(ClearanceModeTest, ACancelledOrEmptyBaseboardAddsNothing) {
+  editor->Modified = false;
+  editor->BaseboardCommand();  // "Abbrechen"
+  host.baseboardAnswers = {BaseboardValues{2, {600, 1200, 0, 0, 0}}};
+  editor->BaseboardCommand();  // c and d are 0: no outline
+  EXPECT_EQ(host.baseboardDialogs, 2);
+  EXPECT_EQ(editor->PlanList.size(), 1u);
+  EXPECT_FALSE(editor->Modified);
+}
+
+}  // namespace
+}  // namespace zefkon
