@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 
 #include "model/cp1252.h"
@@ -163,7 +165,9 @@ bool IniFile::Set(std::string_view section, std::string_view key, std::string_vi
   return true;
 }
 
-IniReadResult ReadIniFile(const std::string& path) {
+namespace {
+
+IniReadResult ReadIniFileUnguarded(const std::string& path) {
   IniReadResult result;
   // Non-blocking so that a FIFO at this name cannot hang the program.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -195,6 +199,21 @@ IniReadResult ReadIniFile(const std::string& path) {
   ::close(fd);
   result.status = IniReadStatus::Read;
   result.ini = IniFile::Parse(bytes);
+  return result;
+}
+
+}  // namespace
+
+IniReadResult ReadIniFile(const std::string& path) {
+  try {
+    return ReadIniFileUnguarded(path);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  // Out of memory is a read fault like any other: the file is kept as it is.
+  IniReadResult result;
+  result.status = IniReadStatus::Unreadable;
+  result.error = ENOMEM;
   return result;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <system_error>
 
 #include "files/archive.h"
@@ -132,23 +133,29 @@ std::string FindInfoFile(const std::string& piecePath) {
 
 std::vector<std::string> ReadInfoLines(const std::string& infoPath) {
   std::vector<std::string> lines;
+  // Only a regular file: a pipe or device named like an info file must not hang the dialog.
+  if (!IsRegularFile(infoPath)) return lines;
   std::ifstream in(infoPath, std::ios::binary);
   if (!in) return lines;
-  std::string text(kMaxInfoBytes, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line += c;
+  try {
+    std::string text(kMaxInfoBytes, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '\r' || c == '\n') {
+        lines.push_back(line);
+        line.clear();
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      } else {
+        line += c;
+      }
     }
+    if (!line.empty()) lines.push_back(line);
+  } catch (const std::bad_alloc&) {
+    lines.clear();  // no info rather than a lost program
   }
-  if (!line.empty()) lines.push_back(line);
   return lines;
 }
 
