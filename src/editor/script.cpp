@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "config/baseboard.h"
+#include "config/settings.h"
 #include "files/safe_write.h"
 #include "render/preview.h"
 
@@ -100,6 +102,40 @@ bool ScriptHost::AskTextEntry(std::string& text, std::string& size) {
   if (!a) return false;
   text = a->words[0];
   size = a->words[1];
+  return true;
+}
+
+// "answer profile LENGTH WIDTH OVERHANG AXLE neu|profil|ende": the four fields typed and left in
+// the dialog's order, then the button.
+ClearanceChoice ScriptHost::AskClearanceProfile(ClearanceVehicle& vehicle, bool routeEmpty) {
+  const auto a = Take("profile", "Lichtraumprofil");
+  if (!a) return ClearanceChoice::Closed;
+  vehicle.VehicleLength = ReadNumber(a->words[0]);
+  vehicle.VehicleWidth = ReadNumber(a->words[1]);
+  vehicle.AxleOverhang = ReadNumber(a->words[2]);
+  vehicle.AxleDistance = ReadNumber(a->words[3]);
+  const std::string& button = a->words[4];
+  if (button == "neu") return ClearanceChoice::New;
+  if (button == "ende") return ClearanceChoice::End;
+  if (routeEmpty) {
+    Print("note", "\"Profil\" ist ohne Fahrstrecke gesperrt; Dialog geschlossen");
+    return ClearanceChoice::Closed;
+  }
+  return ClearanceChoice::Profile;
+}
+
+// "answer baseboard SHAPE A B C D E erzeugen|abbrechen": the shape button, the five fields typed
+// and left, then the button.
+bool ScriptHost::AskBaseboard(BaseboardValues& values) {
+  const auto a = Take("baseboard", "Grundplattenassistent");
+  if (!a) return false;
+  values.Shape = std::stoi(a->words[0]);
+  for (size_t i = 0; i < 5; ++i) values.Values[i] = ReadNumber(a->words[i + 1]);
+  if (a->words[6] != "erzeugen") return false;
+  if (!BuildBaseboard(values)) {
+    Print("note", "\"Erzeugen\" ist gesperrt: ein Maß der Form ist nicht größer als 0; Dialog abgebrochen");
+    return false;
+  }
   return true;
 }
 
@@ -431,7 +467,7 @@ bool ScriptRunner::RunLine(const std::string& line, std::string& error, int& sta
       if (!need(2, "text \"TEXT\" GRÖSSE")) return false;
     } else if (kind == "file") {
       if (!need(1, "file \"DATEI\"")) return false;
-    } else if (!AnswerKnown(kind, n, error)) {
+    } else if (!AnswerKnown(kind, std::vector<std::string>(w.begin() + 2, w.end()), error)) {
       return false;
     }
     host_.answers.push_back({kind, std::vector<std::string>(w.begin() + 2, w.end())});
@@ -463,7 +499,20 @@ bool ScriptRunner::RunLine(const std::string& line, std::string& error, int& sta
 }
 
 // Answers of the dialogs that other parts of the editor bring; each says how many words it takes.
-bool ScriptRunner::AnswerKnown(const std::string& kind, size_t words, std::string& error) {
+bool ScriptRunner::AnswerKnown(const std::string& kind, const std::vector<std::string>& w, std::string& error) {
+  // Checked when the line is read, so a mistyped answer stops the script at its line.
+  if (kind == "profile") {
+    if (w.size() == 5 && (w[4] == "neu" || w[4] == "profil" || w[4] == "ende")) return true;
+    error = "erwartet: answer profile LÄNGE BREITE VERSATZ ACHSABSTAND neu|profil|ende";
+    return false;
+  }
+  if (kind == "baseboard") {
+    if (w.size() == 7 && (w[0] == "1" || w[0] == "2" || w[0] == "3" || w[0] == "4") &&
+        (w[6] == "erzeugen" || w[6] == "abbrechen"))
+      return true;
+    error = "erwartet: answer baseboard 1|2|3|4 A B C D E erzeugen|abbrechen";
+    return false;
+  }
   error = "unbekannte Antwort \"" + kind + "\"";
   return false;
 }

@@ -54,6 +54,8 @@ class ScriptHost : public EditorHost {
   void ShowWarning(const std::string& text) override { Print("message", text); }
   void ShowInfo(const std::string& text) override { Print("message", text); }
   bool AskTextEntry(std::string& text, std::string& size) override;
+  ClearanceChoice AskClearanceProfile(ClearanceVehicle& vehicle, bool routeEmpty) override;
+  bool AskBaseboard(BaseboardValues& values) override;
   bool ChoosePlanFile(FilePurpose purpose, std::string& dialogDir, std::string& fileName) override;
   bool ChooseSaveFile(const std::string& startDir, std::string& fileName) override;
   bool ChooseTrackPiece(std::string& trackLibraryDir, std::string& currentLibrary, std::string& currentTrack,
@@ -102,7 +104,7 @@ class ScriptRunner {
  private:
   void Repaint();
   // Whether an answer of this kind with this many words can be queued; else error says why.
-  bool AnswerKnown(const std::string& kind, size_t words, std::string& error);
+  bool AnswerKnown(const std::string& kind, const std::vector<std::string>& words, std::string& error);
   void Mouse(const std::vector<std::string>& w, size_t at, MouseButton& button, MouseEvent& mods, std::string& error);
   PixelPoint ToPixel(double x, double y) const;
   void MoveTo(double x, double y, bool held);
