@@ -212,8 +212,6 @@ void TMainForm::CreateWidgets() {
     connect(b, &QToolButton::clicked, this, [this, which] { ToolButtonClicked(which); });
   }
   column->addStretch(1);
-  // Printing comes with a later version.
-  toolButtons_[static_cast<size_t>(ToolButton::Printer)]->setEnabled(false);
 
   screenBox_ = new ScreenBox(client);
 
@@ -288,6 +286,7 @@ void TMainForm::ToolButtonClicked(ToolButton b) {
   switch (b) {
     case ToolButton::Layer: RunCommand(&TMainForm::LayersCommand); return;
     case ToolButton::Option: RunCommand(&TMainForm::OptionsCommand); return;
+    case ToolButton::Printer: RunCommand(&TMainForm::PrinterButtonCommand); return;
     default:
       editor_->ToolButtonPressed(b);
       MainMenueEnableEntry();

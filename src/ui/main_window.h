@@ -26,6 +26,8 @@ class ScreenBox;
 class TLayerDialog;
 class TBibselDlg;
 class TPrevOpenDlg;
+class TPrintPreview;
+class TStatistik;
 
 class TMainForm : public QMainWindow, public EditorHost {
  public:
@@ -113,6 +115,13 @@ class TMainForm : public QMainWindow, public EditorHost {
   void InsertPlanCommand();
   void ImportCommand();
   void SetupPrinterCommand();
+  // Printing and the parts list (ui/main_print.cpp).
+  void PrintPlanCommand();
+  void PrinterButtonCommand();
+  void PrintListCommand();
+  void PrintPartsList();
+  void ExportListCommand();
+  void StatistikCommand();
   void ExitCommand();
   void ChangeLayerCommand();
   void BendCommand();
@@ -152,6 +161,8 @@ class TMainForm : public QMainWindow, public EditorHost {
   TLayerDialog* layerDialog_ = nullptr;
   TBibselDlg* bibselDialog_ = nullptr;
   TPrevOpenDlg* prevOpenDialog_ = nullptr;
+  TPrintPreview* printPreview_ = nullptr;
+  TStatistik* statistik_ = nullptr;
   std::unique_ptr<QPrinter> printer_;
   std::unique_ptr<Editor> editor_;
 };

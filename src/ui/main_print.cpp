@@ -1,0 +1,68 @@
+// The main window's printing and parts-list commands: preview, printed list, export and statistics.
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QPrinter>
+
+#include "output/parts_list.h"
+#include "ui/main_window.h"
+#include "ui/print_preview.h"
+#include "ui/printing.h"
+#include "ui/statistik_dialog.h"
+
+namespace zefkon {
+
+void TMainForm::PrintPlanCommand() {
+  if (!printPreview_) printPreview_ = new TPrintPreview(*editor_, *printer_, this);
+  printPreview_->exec();
+  RequestRepaint();
+}
+
+void TMainForm::PrinterButtonCommand() {
+  // Drops a pending connect selection and sets the arrow, like every dialog button.
+  editor_->ToolButtonPressed(ToolButton::Printer);
+  PrintPlanCommand();
+  editor_->ToolButtonPressed(ToolButton::Cursor);
+}
+
+void TMainForm::PrintPartsList() {
+  const std::vector<std::string> lines = PrintedListLines(ComputePartsList(editor_->PlanList));
+  // Without any printer the output is a PDF file, and it needs a name.
+  const bool askForFile = PrintsToFile(*printer_) && printer_->outputFileName().isEmpty();
+  if (askForFile) {
+    const QString file = QFileDialog::getSaveFileName(this, "Stückliste als PDF-Datei speichern",
+                                                      QDir::currentPath() + "/Stueckliste.pdf", "PDF-Dateien (*.pdf)");
+    if (file.isEmpty()) return;
+    printer_->setOutputFileName(file);
+  }
+  const std::string error = PrintTextLines(*printer_, lines);
+  if (askForFile) printer_->setOutputFileName(QString());
+  if (!error.empty()) ShowError(error);
+}
+
+void TMainForm::PrintListCommand() {
+  SetCursor(kCursorBusy);
+  PrintPartsList();
+  SetCursor(kCursorDefault);
+}
+
+void TMainForm::ExportListCommand() {
+  const std::string path = QFile::encodeName(QDir::current().filePath(kExportFileName)).toStdString();
+  const ExportStatus status = WriteExportFile(path, editor_->PlanList);
+  if (!status.message.empty())
+    ShowError(status.message);
+  else if (status.written)
+    SetStatusText("Stückliste exportiert nach " + path);
+  else
+    SetStatusText("Der Gleisplan ist leer; es wurde keine Stückliste exportiert.");
+}
+
+void TMainForm::StatistikCommand() {
+  if (!statistik_) {
+    statistik_ = new TStatistik(this);
+    statistik_->onPrint = [this] { PrintPartsList(); };
+  }
+  statistik_->Execute(editor_->PlanFileName, editor_->PlanList);
+}
+
+}  // namespace zefkon

@@ -1,0 +1,130 @@
+// Sheets and text lines onto a QPrinter: print jobs per sheet on paper, pages of one document in a file.
+#include "ui/printing.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <memory>
+
+#include "output/parts_list.h"
+#include "ui/qt_canvas.h"
+
+namespace zefkon {
+
+namespace {
+
+constexpr const char* kDeviceFailed = "Der Drucker kann nicht beschrieben werden; der Druck wurde abgebrochen.";
+
+// A new print job per sheet on a printer; one document with a page per sheet in a file,
+// because a second job would overwrite the file with its last sheet.
+class QtSheetPrinter : public SheetPrinter {
+ public:
+  QtSheetPrinter(QPrinter& printer, bool oneDocument) : printer_(printer), oneDocument_(oneDocument) {}
+
+  Canvas* BeginSheet() override {
+    if (canvas_ && oneDocument_) return printer_.newPage() ? canvas_.get() : nullptr;
+    canvas_ = std::make_unique<QtCanvas>(static_cast<QPaintDevice*>(&printer_));
+    if (!canvas_->Painter().isActive()) {
+      canvas_.reset();
+      return nullptr;
+    }
+    return canvas_.get();
+  }
+
+  bool EndSheet() override {
+    if (oneDocument_) return true;
+    const bool ok = canvas_->Painter().end();
+    canvas_.reset();
+    return ok;
+  }
+
+  bool Finish() {
+    if (!canvas_) return true;
+    const bool ok = canvas_->Painter().end();
+    canvas_.reset();
+    return ok;
+  }
+
+ private:
+  QPrinter& printer_;
+  bool oneDocument_;
+  std::unique_ptr<QtCanvas> canvas_;
+};
+
+}  // namespace
+
+void PrintablePageMm(const QPrinter& printer, double& widthMm, double& heightMm) {
+  const int dpi = printer.resolution() > 0 ? printer.resolution() : 1;
+  widthMm = printer.width() * 25.4 / dpi;
+  heightMm = printer.height() * 25.4 / dpi;
+}
+
+bool PrintsToFile(const QPrinter& printer) {
+  return printer.outputFormat() == QPrinter::PdfFormat || !printer.outputFileName().isEmpty();
+}
+
+bool NoPrinterInstalled() { return QPrinterInfo::availablePrinterNames().isEmpty(); }
+
+PrintDisplay PrintDisplayOf(const ZefSettings& s) {
+  PrintDisplay d;
+  d.DrawMode = s.DrawMode;
+  d.ShowNames = s.ShowNames;
+  d.NameSize = s.NameSize;
+  d.TextSize = s.TextSize;
+  d.GridMinPixels = s.GridMinPixels;
+  return d;
+}
+
+std::string PrintPlanSheets(QPrinter& printer, PrintRequest request, const RenderInput& input,
+                            const PrintDisplay& display) {
+  PrintablePageMm(printer, request.pageWidthMm, request.pageHeightMm);
+  Bounds box;
+  const bool hasExtent = input.plan && PrintExtent(*input.plan, input.layers, box);
+  const PrintPlan plan = MakePrintPlan(request, hasExtent, box);
+  if (!plan.error.empty()) return plan.error;
+  QtSheetPrinter sheets(printer, PrintsToFile(printer));
+  std::string error = PrintPages(plan, sheets, input, display);
+  if (!sheets.Finish() && error.empty()) error = kDeviceFailed;
+  return error;
+}
+
+std::string PrintTextLines(QPrinter& printer, const std::vector<std::string>& utf8Lines) {
+  QPainter painter;
+  if (!painter.begin(&printer)) return kDeviceFailed;
+  QFont font("Arial");
+  font.setPointSize(12);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  const QFontMetrics metrics(painter.font(), &printer);
+  const std::vector<size_t> starts = PrintedPageStarts(utf8Lines.size(), metrics.lineSpacing(), printer.height());
+  for (size_t page = 0; page < starts.size(); ++page) {
+    if (page > 0 && !printer.newPage()) return kDeviceFailed;
+    const size_t end = page + 1 < starts.size() ? starts[page + 1] : utf8Lines.size();
+    int y = 0;
+    for (size_t i = starts[page]; i < end; ++i) {
+      painter.drawText(0, y + metrics.ascent(), QString::fromStdString(utf8Lines[i]));
+      y += metrics.lineSpacing();
+    }
+  }
+  return painter.end() ? std::string() : kDeviceFailed;
+}
+
+bool ExecPrintDialog(QPrinter& printer, bool selectionExists, QWidget* parent, bool& selection) {
+  QPrintDialog dialog(&printer, parent);
+  dialog.setObjectName("PrintDialog");
+  dialog.setOption(QAbstractPrintDialog::PrintSelection, selectionExists);
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+  if (!selectionExists && printer.printRange() == QPrinter::Selection) printer.setPrintRange(QPrinter::AllPages);
+  if (NoPrinterInstalled())
+    dialog.setWindowTitle("Drucken – kein Drucker installiert, Ausgabe in eine PDF-Datei möglich");
+  else
+    dialog.setWindowTitle("Drucken");
+  if (dialog.exec() != QDialog::Accepted) return false;
+  selection = selectionExists && printer.printRange() == QPrinter::Selection;
+  return true;
+}
+
+}  // namespace zefkon
