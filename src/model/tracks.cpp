@@ -227,7 +227,8 @@ TZefFlexTrack::TZefFlexTrack(double x1, double y1, double a1, double x2, double 
 
 void TZefFlexTrack::WriteRecord(RecordWriter& F) const {
   TZefTrackSet::WriteRecord(F);
-  for (double v : {X1, Y1, A1, X2, Y2, A2}) F.F64(v);
+  const Shape s = CurrentShape();
+  for (double v : {s.X1, s.Y1, s.A1, s.X2, s.Y2, s.A2}) F.F64(v);
 }
 
 void TZefFlexTrack::ReadRecord(RecordReader& F) {
@@ -247,14 +248,28 @@ bool TZefFlexTrack::EndItems(const TZefConnect*& e1, const TZefConnect*& e2) con
   return e1 && e2;
 }
 
-void TZefFlexTrack::Draw(TScaleScreen& View) {
-  TZefSet::Draw(View);
+// The ends win: bending moves them, and the stored fields follow, positions and
+// directions alike. Without two ends the stored fields are the shape.
+TZefFlexTrack::Shape TZefFlexTrack::CurrentShape() const {
   const TZefConnect *e1 = nullptr, *e2 = nullptr;
-  if (EndItems(e1, e2))
-    DrawBentTrack(View, e1->X, e1->Y, e1->Angle, e2->X, e2->Y, e2->Angle, SleeperWidth, SleeperLength, SleeperSpacing,
-                  TrackWidth, RailWidth);
-  else
-    DrawBentTrack(View, X1, Y1, A1, X2, Y2, A2, SleeperWidth, SleeperLength, SleeperSpacing, TrackWidth, RailWidth);
+  if (EndItems(e1, e2)) return {e1->X, e1->Y, e1->Angle, e2->X, e2->Y, e2->Angle};
+  return {X1, Y1, A1, X2, Y2, A2};
+}
+
+void TZefFlexTrack::SyncWithEnds() {
+  const Shape s = CurrentShape();
+  X1 = s.X1;
+  Y1 = s.Y1;
+  A1 = s.A1;
+  X2 = s.X2;
+  Y2 = s.Y2;
+  A2 = s.A2;
+}
+
+void TZefFlexTrack::Draw(TScaleScreen& View) {
+  SyncWithEnds();
+  TZefSet::Draw(View);
+  DrawBentTrack(View, X1, Y1, A1, X2, Y2, A2, SleeperWidth, SleeperLength, SleeperSpacing, TrackWidth, RailWidth);
 }
 
 void TZefFlexTrack::MoveBy(double DX, double DY) {
@@ -274,27 +289,25 @@ void TZefFlexTrack::RotateBy(double CX, double CY, double A) {
 }
 
 double TZefFlexTrack::Distance(TZefObj*& Part, double PX, double PY) {
-  double d = PointDistance(PX, PY, (X1 + X2) / 2, (Y1 + Y2) / 2);
-  if (const double d1 = PointDistance(PX, PY, X1, Y1); d1 < d) d = d1;
-  if (const double d2 = PointDistance(PX, PY, X2, Y2); d2 < d) d = d2;
+  const Shape s = CurrentShape();
+  double d = PointDistance(PX, PY, (s.X1 + s.X2) / 2, (s.Y1 + s.Y2) / 2);
+  if (const double d1 = PointDistance(PX, PY, s.X1, s.Y1); d1 < d) d = d1;
+  if (const double d2 = PointDistance(PX, PY, s.X2, s.Y2); d2 < d) d = d2;
   return ItemsOrOwnDistance(Part, d, PX, PY);
 }
 
 void TZefFlexTrack::GetBounds(double& MinX, double& MinY, double& MaxX, double& MaxY) {
-  const TZefConnect *e1 = nullptr, *e2 = nullptr;
-  if (EndItems(e1, e2)) {
-    X1 = e1->X;
-    Y1 = e1->Y;
-    X2 = e2->X;
-    Y2 = e2->Y;
-  }
+  SyncWithEnds();
   MinX = std::fmin(X1, X2);
   MinY = std::fmin(Y1, Y2);
   MaxX = std::fmax(X1, X2);
   MaxY = std::fmax(Y1, Y2);
 }
 
-double TZefFlexTrack::GetLength() const { return PointDistance(X1, Y1, X2, Y2); }
+double TZefFlexTrack::GetLength() const {
+  const Shape s = CurrentShape();
+  return PointDistance(s.X1, s.Y1, s.X2, s.Y2);
+}
 
 std::string TZefFlexTrack::GetInfoText() const { return "L: " + FormatNumber(GetLength()); }
 

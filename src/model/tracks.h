@@ -72,9 +72,16 @@ class TZefFlexTrack : public TZefTrackSet {
   double GetLength() const override;
   ObjKind Kind() const override { return kKind; }
 
+  // Copies the first two items' positions and directions into the stored fields when both are ends.
+  void SyncWithEnds();
+
  private:
+  struct Shape {
+    double X1, Y1, A1, X2, Y2, A2;
+  };
   // The first two items when both are ends: then they, not the stored fields, give the shape.
   bool EndItems(const TZefConnect*& e1, const TZefConnect*& e2) const;
+  Shape CurrentShape() const;
 };
 
 class TZefSwitch : public TZefTrackSet {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -12,6 +13,7 @@
 
 #include "model/connect.h"
 #include "model/drawing.h"
+#include "model/record.h"
 #include "model_helpers.h"
 #include "support/plan_factory.h"
 
@@ -296,19 +298,50 @@ TEST(FlexTrack, TwoEndItemsWinOverTheStoredFields) {
   DrawSpy<TZefFlexTrack> t(0, 0, 0, 100, -100, kPi / 2);
   t.AddItem(std::make_unique<TZefConnect>(nullptr, 0, 0, 30, 0, nullptr));
   t.AddItem(std::make_unique<TZefConnect>(nullptr, 100, 0, 30, kPi, nullptr));
+  // Length and info text follow the ends before anything was drawn or measured.
+  EXPECT_DOUBLE_EQ(t.GetLength(), 100);
+  EXPECT_EQ(t.GetInfoText(), "L: 100.00");
   t.Draw(s.view);
   ExpectCalls(t.calls, {{'S', 0, 0, 0, 100}});
-  EXPECT_EQ(t.Y2, -100);  // drawing leaves the fields alone
   double minX, minY, maxX, maxY;
   t.GetBounds(minX, minY, maxX, maxY);
   EXPECT_EQ(minX, 0);
   EXPECT_EQ(minY, 0);
   EXPECT_EQ(maxX, 100);
   EXPECT_EQ(maxY, 0);
-  // The bounds copied the end points into the fields, so the length follows.
-  EXPECT_EQ(t.X2, 100);
-  EXPECT_EQ(t.Y2, 0);
-  EXPECT_DOUBLE_EQ(t.GetLength(), 100);
+}
+
+// Drawing and measuring take the ends into the stored fields, directions too,
+// so a saved flexible track never carries stale angles.
+TEST(FlexTrack, DrawingAndMeasuringStoreTheEndsPositionsAndDirections) {
+  for (int way = 0; way < 3; ++way) {
+    Scene s;
+    TZefFlexTrack t(0, 0, 0, 100, -100, kPi / 2);
+    t.AddItem(std::make_unique<TZefConnect>(nullptr, 5, 6, 30, 0.25, nullptr));
+    t.AddItem(std::make_unique<TZefConnect>(nullptr, 105, 7, 30, 3.0, nullptr));
+    double minX, minY, maxX, maxY;
+    if (way == 0) t.Draw(s.view);
+    if (way == 1) t.GetBounds(minX, minY, maxX, maxY);
+    if (way < 2) {
+      EXPECT_EQ(t.X1, 5) << way;
+      EXPECT_EQ(t.Y1, 6) << way;
+      EXPECT_EQ(t.A1, 0.25) << way;
+      EXPECT_EQ(t.X2, 105) << way;
+      EXPECT_EQ(t.Y2, 7) << way;
+      EXPECT_EQ(t.A2, 3.0) << way;
+    }
+    // Saving writes the ends' values whether or not the fields were synchronised.
+    std::string record;
+    RecordWriter w(record);
+    t.WriteRecord(w);
+    double fields[6];
+    ASSERT_GE(record.size(), sizeof fields);
+    std::memcpy(fields, record.data() + record.size() - sizeof fields, sizeof fields);
+    EXPECT_EQ(fields[0], 5) << way;
+    EXPECT_EQ(fields[2], 0.25) << way;
+    EXPECT_EQ(fields[4], 7) << way;
+    EXPECT_EQ(fields[5], 3.0) << way;
+  }
 }
 
 TEST(FlexTrack, WithoutTwoEndsTheStoredFieldsCount) {
