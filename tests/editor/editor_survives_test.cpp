@@ -122,15 +122,15 @@ class RandomScript {
 
  private:
   static constexpr const char* kCommands[] = {
-      "CursorButton", "ZoomButton",     "DropTrackButton", "GraphButton",   "TextButton",    "TurnButton",
-      "BendButton",   "CloseButton",    "ConnectButton",   "DisconnectButton", "UndoMenu",   "CutMenu",
-      "CopyMenu",     "InsertMenu",     "DeleteMenu",      "DeleteAllMenu", "NeueEbeneMenu", "CloseMenu",
-      "BendMenu",     "TurnMenu",       "ConnectMenu",     "DisConnectMenu", "WechselnMenu", "Text1",
-      "ZoomAllMenu",  "ZoomInMenu",     "ZoomOutMenu",     "ZoomNeuzeich",  "Neu1",          "Lichtraumprofil",
-      "Grundplatte1", "InsertPlan",     "DropTrackButton", "DropTrackButton", "CursorButton", "DeleteAllMenu",
+      "CursorButton", "ZoomButton",  "DropTrackButton", "GraphButton",      "TextButton",    "TurnButton",
+      "BendButton",   "CloseButton", "ConnectButton",   "DisconnectButton", "UndoMenu",      "CutMenu",
+      "CopyMenu",     "InsertMenu",  "DeleteMenu",      "DeleteAllMenu",    "NeueEbeneMenu", "CloseMenu",
+      "BendMenu",     "TurnMenu",    "ConnectMenu",     "DisConnectMenu",   "WechselnMenu",  "Text1",
+      "ZoomAllMenu",  "ZoomInMenu",  "ZoomOutMenu",     "ZoomNeuzeich",     "Neu1",          "Lichtraumprofil",
+      "Grundplatte1", "InsertPlan",  "DropTrackButton", "DropTrackButton",  "CursorButton",  "DeleteAllMenu",
   };
-  static constexpr const char* kKeys[] = {"F2", "F3", "F6", "F7", "F8", "F9", "F12", "Enter", "Del",
-                                          "+",  "-",  "S",  "D",  "E",  "X",  "Home"};
+  static constexpr const char* kKeys[] = {"F2",  "F3", "F6", "F7", "F8", "F9", "F12", "Enter",
+                                          "Del", "+",  "-",  "S",  "D",  "E",  "X",   "Home"};
   static constexpr const char* kPieces[] = {
       "MC_H0 24188", "MC_H0 24130", "MC_H0 24064", "MC_H0 24611", "MC_H0 24977", "MC_H0 FLEX",
       "MC_H0 24330", "MC_H0 24224", "MC_H0 24940", "MM_H0 7294",  "MC_H0 24612",
@@ -162,7 +162,8 @@ class RandomScript {
     return Num(x(rng_)) + " " + Num(y(rng_));
   }
   std::string Mods() {
-    static const char* mods[] = {"", "", "", " shift", " ctrl", " alt", " alt ctrl", " right", " middle", " shift ctrl"};
+    static const char* mods[] = {"",     "",          "",       " shift",  " ctrl",
+                                 " alt", " alt ctrl", " right", " middle", " shift ctrl"};
     return mods[Pick(10)];
   }
   std::string Answer() {
@@ -170,7 +171,8 @@ class RandomScript {
       case 0: return "answer yes";
       case 1: return "answer no";
       case 2: return "answer cancel";
-      case 3: return "answer text \"T\xC3\xA4xt " + std::to_string(Pick(100)) + "\" " + (Pick(4) ? Num(Pick(60) * 0.7) : "x");
+      case 3:
+        return "answer text \"T\xC3\xA4xt " + std::to_string(Pick(100)) + "\" " + (Pick(4) ? Num(Pick(60) * 0.7) : "x");
       default: return "answer file \"" + scratch_ + "damaged.glp\"";
     }
   }
@@ -178,9 +180,7 @@ class RandomScript {
     const double x = Pick(2000) - 1000, y = Pick(2000) - 1000, w = 50 + Pick(3000);
     return Num(x) + " " + Num(y) + " " + Num(x + w) + " " + Num(y + w * 0.75);
   }
-  std::string Open() {
-    return Pick(2) ? "answer file \"" + scratch_ + "damaged.glp\"" : "do OpenPlan";
-  }
+  std::string Open() { return Pick(2) ? "answer file \"" + scratch_ + "damaged.glp\"" : "do OpenPlan"; }
 
   std::mt19937 rng_;
   Editor& ed_;
@@ -223,8 +223,7 @@ TEST(EditorSurvives, RandomCommandsOnTheSamplePlanKeepThePlanSound) {
     const std::string bad = Violations(runner.editor());
     if (!bad.empty()) {
       std::string tail;
-      for (size_t k = history.size() > 30 ? history.size() - 30 : 0; k < history.size(); ++k)
-        tail += history[k] + "\n";
+      for (size_t k = history.size() > 30 ? history.size() - 30 : 0; k < history.size(); ++k) tail += history[k] + "\n";
       FAIL() << "after step " << i << " (seed " << seed << "):\n" << bad << "last lines:\n" << tail;
     }
   }

@@ -1,0 +1,292 @@
+// Editing commands as the user meets them: each timed as a whole, with its drawing into a
+// 1920 × 1080 screen image (and its full repaint where the command asks for one).
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <filesystem>
+
+#include "editor/editor.h"
+#include "model/connect.h"
+#include "model/tracks.h"
+#include "render/renderer.h"
+#include "support/fake_host.h"
+#include "support/plan_factory.h"
+#include "support/recording_canvas.h"
+#include "ui/qt_canvas.h"
+
+using namespace zefkon;
+
+namespace {
+
+// An editor drawing on a real screen image; a requested repaint is carried out at once.
+struct Screen {
+  QImage image{1920, 1080, QImage::Format_RGB32};
+  QtCanvas canvas{&image};
+  testing::FakeHost host;
+  std::string temp = std::filesystem::temp_directory_path().string() + "/zefkon-bench/";
+  Editor editor{host, &canvas, temp};
+
+  Screen() {
+    std::filesystem::create_directories(temp);
+    editor.TempDir = temp;
+    editor.Settings.ScreenTracking = false;
+    editor.Settings.SnapOn = true;
+    editor.Settings.SnapX = editor.Settings.SnapY = 0.1;
+    editor.Settings.DrawMode = kDrawRealistic;
+    editor.Settings.LengthTolerance = 2;
+    editor.Settings.AngleTolerance = 0.01;
+    image.fill(Qt::white);
+  }
+  // What the window does after a command: one full repaint when it was asked for.
+  void Settle() {
+    if (host.repaints == 0) return;
+    host.repaints = 0;
+    image.fill(Qt::white);
+    editor.Paint();
+  }
+  void Click(double x, double y, bool right = false) {
+    MouseEvent e;
+    editor.View.WorldToScreen(x, y, e.x, e.y);
+    editor.MouseMove(e);
+    e.button = right ? MouseButton::Right : MouseButton::Left;
+    e.leftHeld = !right;
+    e.rightHeld = right;
+    editor.MouseDown(e);
+    e.leftHeld = e.rightHeld = false;
+    editor.MouseUp(e);
+    Settle();
+  }
+};
+
+// Placing 1,000 straights one after another, each at the free end of the one before.
+void BM_Place1000AtFreeEnds(benchmark::State& state) {
+  const std::string lib = std::string(ZEFKON_LIB_DIR);
+  if (!std::filesystem::exists(lib + "MC_H0/24188.sym")) {
+    state.SkipWithError("library not generated");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto s = std::make_unique<Screen>();
+    s->editor.Settings.TrackLibraryDir = lib;
+    s->editor.Settings.CurrentLibrary = "MC_H0";
+    s->editor.CurrentTrack = "24188";
+    s->editor.EditMode = 5;
+    s->editor.View.FitWindow(-1000, -100000, 190000, 100000);
+    state.ResumeTiming();
+    double x = 0;
+    for (int i = 0; i < 1000; ++i) {
+      s->Click(x, 0);
+      auto* t = AsA<TZefTrackSet>(s->editor.PlanList.back().get());
+      x = t->NextEnd(t->FirstEnd())->X;
+    }
+    state.PauseTiming();
+    if (s->editor.PlanList.size() != 1000) state.SkipWithError("pieces were not placed");
+    s.reset();
+    state.ResumeTiming();
+  }
+  state.counters["per_piece_us"] =
+      benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// One drag step of a selection of 1,000 tracks: the old outline erased, moved, drawn again.
+void BM_DragStep1000Tracks(benchmark::State& state) {
+  Screen s;
+  s.editor.PlanList = testing::MakeMixedPlan(1000);
+  s.editor.ZoomToPlan();
+  s.Settle();
+  for (const ObjPtr& o : s.editor.PlanList) s.editor.SelectList.push_back(o.get());
+  MouseEvent e;
+  s.editor.View.WorldToScreen(100, 40, e.x, e.y);
+  s.editor.MouseMove(e);
+  e.button = MouseButton::Left;
+  e.leftHeld = true;
+  s.editor.MouseDown(e);
+  // The press emptied the selection (a plain click): select everything again, as after Ctrl+A.
+  for (const ObjPtr& o : s.editor.PlanList)
+    if (!s.editor.SelectList.Contains(o.get())) s.editor.SelectList.push_back(o.get());
+  e.button = MouseButton::None;
+  int step = 0;
+  for (auto _ : state) {
+    e.x += (step++ % 2) ? -3 : 3;
+    s.editor.MouseMove(e);
+  }
+}
+
+// The same outline segments, twice (erase and draw), straight onto a QPainter.
+void BM_DragStepRawSegments(benchmark::State& state) {
+  Screen s;
+  s.editor.PlanList = testing::MakeMixedPlan(1000);
+  s.editor.ZoomToPlan();
+  testing::RecordingCanvas rec({0, 0, 1920, 1080});
+  TScaleScreen view(&rec);
+  view.SetWindow(s.editor.View.MinX, s.editor.View.MinY, s.editor.View.MaxX, s.editor.View.MaxY);
+  view.DrawMode = kDrawSimplified;
+  view.ShowNames = false;
+  for (const ObjPtr& o : s.editor.PlanList) o->Draw(view);
+  std::vector<QLine> lines;
+  for (const testing::Segment& seg : rec.segments) lines.emplace_back(seg.x1, seg.y1, seg.x2, seg.y2);
+  for (auto _ : state) {
+    QPainter p(&s.image);
+    p.setPen(QPen(Qt::black, 0));
+    p.drawLines(lines.data(), static_cast<int>(lines.size()));
+    p.drawLines(lines.data(), static_cast<int>(lines.size()));
+  }
+  state.counters["segments"] = static_cast<double>(lines.size());
+}
+
+// A connect press on a plan of 100,000 tracks: the automatic joining looks at every track.
+void BM_ConnectPressScan100k(benchmark::State& state) {
+  Screen s;
+  s.editor.PlanList = testing::MakeMixedPlan(100000);
+  s.editor.ZoomToPlan();
+  for (auto _ : state) {
+    s.editor.EditMode = 11;
+    s.Click(-50, -50);  // nothing to join there, nothing to pick: back to mode 1
+  }
+}
+
+// Commands on the selection of a plan of 100,000 tracks, with the repaint they cause.
+struct Big {
+  Screen s;
+  explicit Big(int tracks) {
+    s.editor.PlanList = testing::MakeMixedPlan(tracks);
+    s.editor.ZoomToPlan();
+    s.Settle();
+  }
+};
+
+void BM_SelectAll100k(benchmark::State& state) {
+  Big b(100000);
+  for (auto _ : state) {
+    b.s.editor.SelectAll();
+    b.s.Settle();
+    state.PauseTiming();
+    b.s.editor.SelectList.Clear();
+    state.ResumeTiming();
+  }
+}
+
+void BM_RubberBandHalf100k(benchmark::State& state) {
+  Big b(100000);
+  Screen& s = b.s;
+  double x1, y1, x2, y2;
+  s.editor.PlanExtents(x1, y1, x2, y2);
+  for (auto _ : state) {
+    s.editor.SelectList.Clear();
+    s.editor.EditMode = 1;
+    MouseEvent e;
+    s.editor.View.WorldToScreen(x1 - 10, y1 - 10, e.x, e.y);
+    s.editor.MouseMove(e);
+    e.button = MouseButton::Left;
+    e.leftHeld = true;
+    s.editor.MouseDown(e);
+    s.editor.View.WorldToScreen(x2 + 10, (y1 + y2) / 2, e.x, e.y);
+    e.button = MouseButton::None;
+    s.editor.MouseMove(e);
+    e.button = MouseButton::Left;
+    e.leftHeld = false;
+    s.editor.MouseUp(e);
+    s.Settle();
+  }
+  state.counters["selected"] = static_cast<double>(s.editor.SelectList.size());
+}
+
+// Deleting, cutting and pasting 10,000 of 100,000 tracks: the command with its drawing, in a
+// working view of 4 m × 2.25 m at the corner of the plan (where the selection lies), and at the
+// view of the whole plan.
+void DeleteOrCut(benchmark::State& state, bool cut, bool wholePlan) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto b = std::make_unique<Big>(100000);
+    Editor& ed = b->s.editor;
+    if (!wholePlan) ed.View.SetWindow(-100, -100, 3900, 2150);
+    for (int i = 0; i < 10000; ++i) ed.SelectList.push_back(ed.PlanList[static_cast<size_t>(i)].get());
+    state.ResumeTiming();
+    if (cut)
+      ed.CutSelection();
+    else
+      ed.DeleteSelection();
+    b->s.Settle();
+    state.PauseTiming();
+    if (ed.PlanList.size() != 90000) state.SkipWithError("not deleted");
+    if (cut) {
+      state.ResumeTiming();
+      ed.Paste();
+      b->s.Settle();
+      state.PauseTiming();
+      if (ed.PlanList.size() != 100000) state.SkipWithError("not pasted");
+    }
+    b.reset();
+    state.ResumeTiming();
+  }
+}
+void BM_Delete10kOf100k_WorkingView(benchmark::State& state) { DeleteOrCut(state, false, false); }
+void BM_Delete10kOf100k_WholePlan(benchmark::State& state) { DeleteOrCut(state, false, true); }
+void BM_CutAndPaste10kOf100k_WorkingView(benchmark::State& state) { DeleteOrCut(state, true, false); }
+
+// The release of a move of one track whose network holds 10,000 tracks (one line).
+void BM_MoveReleaseNetwork10k(benchmark::State& state) {
+  Screen s;
+  OwnedList line;
+  TZefConnect* previous = nullptr;
+  TZefSet* previousSet = nullptr;
+  for (int i = 0; i < 10000; ++i) {
+    auto t = std::make_unique<TZefStraight>(100, 5, 30, 9, 16.5, 1);
+    t->X = i * 100.0;
+    auto a = std::make_unique<TZefConnect>(nullptr, i * 100.0, 0, 30, 0, nullptr);
+    auto z = std::make_unique<TZefConnect>(nullptr, i * 100.0 + 100, 0, 30, kPi, nullptr);
+    TZefConnect *pa = a.get(), *pz = z.get();
+    t->AddItem(std::move(a));
+    t->AddItem(std::move(z));
+    if (previous) testing::JoinEnds(previous, previousSet, pa, t.get());
+    previous = pz;
+    previousSet = t.get();
+    line.push_back(std::move(t));
+  }
+  s.editor.PlanList = std::move(line);
+  s.editor.View.SetWindow(-500, -300, 1500, 825);
+  s.Settle();
+  int dir = 1;
+  for (auto _ : state) {
+    s.editor.EditMode = 1;
+    MouseEvent e;
+    s.editor.View.WorldToScreen(50, 0, e.x, e.y);
+    s.editor.MouseMove(e);
+    e.button = MouseButton::Left;
+    e.leftHeld = true;
+    s.editor.MouseDown(e);  // selects the first straight
+    e.button = MouseButton::None;
+    e.y += 5 * dir;
+    s.editor.MouseMove(e);
+    e.button = MouseButton::Left;
+    e.leftHeld = false;
+    s.editor.MouseUp(e);  // the line follows
+    s.Settle();
+    dir = -dir;
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Place1000AtFreeEnds)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DragStep1000Tracks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragStepRawSegments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectPressScan100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectAll100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RubberBandHalf100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Delete10kOf100k_WorkingView)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Delete10kOf100k_WholePlan)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CutAndPaste10kOf100k_WorkingView)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MoveReleaseNetwork10k)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

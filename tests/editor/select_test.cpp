@@ -1,0 +1,248 @@
+// Selecting, moving, rotating, deleting, the clipboard and undo, driven through editor scripts.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "editor/script.h"
+#include "library/library_test_support.h"
+#include "model/connect.h"
+#include "model/drawing.h"
+#include "model/tracks.h"
+
+namespace zefkon {
+namespace {
+
+using testing::ScratchFolder;
+
+const std::string kLib = std::string(ZEFKON_LIB_DIR) + "MC_H0";
+
+std::string Num(double v) {
+  std::ostringstream s;
+  s.precision(17);
+  s << v;
+  return s.str();
+}
+
+// A line of straights (188.3 mm each) from the origin to the right, in a view of one millimetre
+// a pixel, and then select mode.
+class Select : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("ZEFKON_CONFIG_DIR", dir_.path().c_str(), 1);
+    runner_ = std::make_unique<ScriptRunner>(out_, err_, dir_.path());
+  }
+  void Run(const std::string& script) {
+    std::istringstream in(script);
+    ASSERT_EQ(runner_->Run(in), 0) << err_.str();
+  }
+  void Line(int pieces) {
+    Run("start\nwindow -200 -300 800 450\ntrack " + kLib + " 24188\ndo DropTrackButton\nclick 0 0\n");
+    for (int i = 1; i < pieces; ++i) Run("click " + Num(End(Track(i - 1), 1)->X) + " 0\n");
+    Run("do CursorButton\n");
+  }
+  Editor& ed() { return runner_->editor(); }
+  TZefTrackSet* Track(size_t i) { return AsA<TZefTrackSet>(ed().PlanList.at(i).get()); }
+  static TZefConnect* End(TZefTrackSet* t, int k) { return k == 0 ? t->FirstEnd() : t->NextEnd(t->FirstEnd()); }
+  // The middle of track i, on its rails.
+  std::string Mid(size_t i) {
+    TZefConnect *a = End(Track(i), 0), *b = End(Track(i), 1);
+    return Num(std::round((a->X + b->X) / 2)) + " " + Num(std::round((a->Y + b->Y) / 2));
+  }
+  std::ostringstream out_, err_;
+  ScratchFolder dir_;
+  std::unique_ptr<ScriptRunner> runner_;
+};
+
+TEST_F(Select, ShiftClickAddsAndAPlainClickSelectsOneAlone) {
+  Line(3);
+  Run("click " + Mid(0) + "\nclick " + Mid(2) + " shift\n");
+  EXPECT_EQ(ed().SelectList, (TZefSelectList{Track(0), Track(2)}));
+  Run("click " + Mid(2) + " shift\n");  // already selected: kept once
+  EXPECT_EQ(ed().SelectList.size(), 2u);
+  Run("click " + Mid(2) + "\n");
+  EXPECT_EQ(ed().SelectList, (TZefSelectList{Track(2)}));
+  Run("click 300 300\n");
+  EXPECT_TRUE(ed().SelectList.empty());
+}
+
+TEST_F(Select, TheRubberBandTakesWhatLiesStrictlyInsideOnVisibleLayers) {
+  Line(3);
+  Track(1)->Layer = 2;
+  ed().Layers.VisibleLayers = 0b1;  // layer 2 hidden (layer 1 is current)
+  // Around the first two straights only, and then around all three.
+  Run("drag -20 -50 390 50\n");
+  EXPECT_EQ(ed().SelectList, (TZefSelectList{Track(0)}));
+  Run("click 300 300\ndrag -20 -50 590 50\n");
+  EXPECT_EQ(ed().SelectList, (TZefSelectList{Track(0), Track(2)}));
+}
+
+TEST_F(Select, DraggingOneTrackOfALineMovesTheLineAtRelease) {
+  Line(3);
+  const double y0 = End(Track(0), 0)->Y;
+  Run("press " + Mid(1) + "\nmove " + Num(282) + " 30\n");
+  // During the drag only the track itself moves.
+  EXPECT_EQ(End(Track(0), 0)->Y, y0);
+  EXPECT_NEAR(End(Track(1), 0)->Y, 30, 1e-9);
+  Run("release 282 30\n");
+  EXPECT_NEAR(End(Track(0), 0)->Y, 30, 1e-9);
+  EXPECT_NEAR(End(Track(2), 1)->Y, 30, 1e-9);
+  EXPECT_EQ(ed().UndoList.Count(), 1);
+  Run("do UndoMenu\n");
+  EXPECT_NEAR(End(Track(0), 0)->Y, 0, 1e-9);
+  EXPECT_NEAR(End(Track(2), 1)->Y, 0, 1e-9);
+  EXPECT_EQ(ed().UndoList.Count(), 0);
+}
+
+TEST_F(Select, TwoSelectedTracksOfOneNetworkTheLaterOneLeads) {
+  Line(3);
+  // Track 2 is selected last; dragging moves both, and the network is aligned to track 2.
+  Run("click " + Mid(0) + "\nclick " + Mid(2) + " shift\ndrag " + Mid(2) + " 471 40 4 shift\n");
+  EXPECT_NEAR(End(Track(2), 0)->Y, 40, 1e-9);
+  EXPECT_NEAR(End(Track(1), 0)->Y, 40, 1e-9);
+  EXPECT_NEAR(End(Track(0), 0)->Y, 40, 1e-9);
+  EXPECT_EQ(ed().UndoList.Count(), 2);
+}
+
+TEST_F(Select, AClickWithoutMovingLeavesNoUndoAndAPressEndsTheUndoChance) {
+  Line(2);
+  Run("click " + Mid(0) + "\n");
+  EXPECT_EQ(ed().UndoList.Count(), 0);
+  Run("drag " + Mid(0) + " 94 20\n");
+  EXPECT_EQ(ed().UndoList.Count(), 1);
+  Run("click 300 300\n");
+  EXPECT_EQ(ed().UndoList.Count(), 0);
+  EXPECT_FALSE(ed().CommandEnabled("UndoMenu"));
+}
+
+TEST_F(Select, CtrlDragTurnsATrackAboutItsFirstEndAndUndoTurnsItBack) {
+  Line(1);
+  Run("drag 94 0 94 94 8 ctrl\n");  // a straight is picked near its middle
+  TZefConnect *a = End(Track(0), 0), *b = End(Track(0), 1);
+  EXPECT_EQ(a->X, 0);
+  EXPECT_EQ(a->Y, 0);
+  EXPECT_NEAR(std::atan2(b->Y, b->X), std::numbers::pi / 4, 1e-9);
+  EXPECT_EQ(ed().EditMode, 1);
+  EXPECT_EQ(ed().SelectList.size(), 1u);
+  Run("do UndoMenu\n");
+  EXPECT_NEAR(b->Y, 0, 1e-9);
+  EXPECT_NEAR(b->X, 188.3, 1e-9);
+}
+
+TEST_F(Select, ADoubleClickMakesTheAnchorThatStaysOnALaterInsert) {
+  Line(3);
+  const double x2 = End(Track(2), 1)->X;
+  TZefTrackSet* last = Track(2);
+  Run("doubleclick " + Mid(2) + "\n");
+  EXPECT_EQ(Track(0), last);
+  // A piece into the first joint pushes the first straight away; the anchor stays.
+  Run("track " + kLib + " 24064\ndo DropTrackButton\nclick 188 0\n");
+  ASSERT_EQ(ed().PlanList.size(), 4u);
+  EXPECT_NEAR(End(last, 1)->X, x2, 1e-9);
+  EXPECT_NEAR(End(Track(1), 0)->X, -64.3, 1e-9);
+}
+
+TEST_F(Select, DeleteFreesTheNeighboursAndUndoBringsTheTrackBackUnjoined) {
+  Line(3);
+  Run("click " + Mid(1) + "\nkey Del\n");
+  ASSERT_EQ(ed().PlanList.size(), 2u);
+  EXPECT_EQ(End(Track(0), 1)->Partner, nullptr);
+  EXPECT_EQ(End(Track(1), 0)->Partner, nullptr);
+  Run("do UndoMenu\n");
+  ASSERT_EQ(ed().PlanList.size(), 3u);
+  TZefTrackSet* back = Track(2);
+  EXPECT_NEAR(End(back, 0)->X, 188.3, 1e-9);
+  EXPECT_EQ(End(back, 0)->Partner, nullptr);
+  EXPECT_EQ(End(back, 1)->Partner, nullptr);
+}
+
+TEST_F(Select, CopyAndPasteTwiceGiveTwoCopiesAtOneOffset) {
+  Line(2);
+  Run("click " + Mid(0) + "\ndo CopyMenu\ndo InsertMenu\ndo InsertMenu\n");
+  ASSERT_EQ(ed().PlanList.size(), 4u);
+  // The window is 1000 × 750 mm: x by 750/50, y by 1000/50.
+  for (size_t i : {2u, 3u}) {
+    EXPECT_NEAR(End(Track(i), 0)->X, 15, 1e-9);
+    EXPECT_NEAR(End(Track(i), 0)->Y, 20, 1e-9);
+    EXPECT_EQ(End(Track(i), 0)->Partner, nullptr);
+  }
+  EXPECT_EQ(ed().SelectList, (TZefSelectList{Track(3)}));
+}
+
+TEST_F(Select, CutFromTheMiddleOfALineAndPasteBringsItBackUnjoined) {
+  Line(3);
+  Run("click " + Mid(1) + "\ndo CutMenu\n");
+  ASSERT_EQ(ed().PlanList.size(), 2u);
+  EXPECT_EQ(End(Track(0), 1)->Partner, nullptr);
+  EXPECT_EQ(End(Track(1), 0)->Partner, nullptr);
+  EXPECT_FALSE(ed().CommandEnabled("UndoMenu"));
+  Run("do InsertMenu\n");
+  ASSERT_EQ(ed().PlanList.size(), 3u);
+  EXPECT_NEAR(End(Track(2), 0)->X, 188.3 + 15, 1e-9);
+  EXPECT_EQ(End(Track(2), 0)->Partner, nullptr);
+}
+
+TEST_F(Select, UndoAfterPlacingAtAFreeEndDoesNothing) {
+  Line(2);
+  EXPECT_EQ(ed().UndoList.Count(), 0);
+  EXPECT_FALSE(ed().CommandEnabled("UndoMenu"));
+  Run("do UndoMenu\n");
+  EXPECT_EQ(ed().PlanList.size(), 2u);
+}
+
+TEST_F(Select, SelectAllTakesTheVisibleObjectsInPlanOrder) {
+  Line(3);
+  Track(1)->Layer = 3;
+  ed().Layers.VisibleLayers = 0b1;
+  Run("do DeleteAllMenu\n");
+  EXPECT_EQ(ed().SelectList, (TZefSelectList{Track(0), Track(2)}));
+}
+
+TEST_F(Select, ALabelMovesAloneWithAltAndLeavesNoUndo) {
+  Line(1);
+  TZefName* label = nullptr;
+  for (const ObjPtr& item : Track(0)->Items)
+    if (auto* n = AsA<TZefName>(item.get())) label = n;
+  ASSERT_NE(label, nullptr);
+  const double x = label->X, y = label->Y, endX = End(Track(0), 1)->X;
+  Run("drag " + Num(std::round(x)) + " " + Num(std::round(y)) + " " + Num(std::round(x)) + " " +
+      Num(std::round(y) + 40) + " 4 alt\n");
+  EXPECT_NEAR(label->Y, y + 40, 1.0);
+  EXPECT_EQ(End(Track(0), 1)->X, endX);
+  EXPECT_EQ(ed().UndoList.Count(), 0);
+  EXPECT_EQ(ed().EditMode, 1);
+}
+
+// A clipboard that cannot be written: cut keeps everything, delete deletes but says it
+// cannot be undone.
+TEST_F(Select, AFolderThatCannotBeWrittenCostsNoObjectOnCut) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  Line(2);
+  const std::string ro = dir_ / "ro/";
+  std::filesystem::create_directories(ro);
+  ::chmod(ro.c_str(), 0500);
+  ed().TempDir = ro;
+  Run("click " + Mid(0) + "\ndo CutMenu\n");
+  EXPECT_EQ(ed().PlanList.size(), 2u);
+  EXPECT_NE(out_.str().find("message: Die Zwischenablage kann nicht geschrieben werden."), std::string::npos);
+  Run("key Del\n");
+  EXPECT_EQ(ed().PlanList.size(), 1u);
+  EXPECT_NE(out_.str().find("message: Das Löschen kann nicht rückgängig gemacht werden."), std::string::npos);
+  ::chmod(ro.c_str(), 0700);
+}
+
+TEST_F(Select, AMissingFolderCostsNoObjectOnCutEvenForRoot) {
+  Line(2);
+  ed().TempDir = dir_ / "missing/deeper/";
+  Run("click " + Mid(0) + "\ndo CutMenu\n");
+  EXPECT_EQ(ed().PlanList.size(), 2u);
+  Run("key F2\n");
+  EXPECT_EQ(ed().PlanList.size(), 1u);
+  EXPECT_NE(out_.str().find("message: Das Löschen kann nicht rückgängig gemacht werden."), std::string::npos);
+  EXPECT_FALSE(ed().CommandEnabled("UndoMenu"));
+}
+
+}  // namespace
+}  // namespace zefkon
