@@ -35,6 +35,8 @@
 #include "config/options.h"
 #include "config/settings.h"
 #include "ui/bibsel_dialog.h"
+#include "ui/clearance_dialog.h"
+#include "ui/desk_dialog.h"
 #include "ui/layer_dialog.h"
 #include "ui/option_dialog.h"
 #include "ui/pictures.h"
@@ -449,6 +451,16 @@ void TMainForm::ShowWarning(const std::string& text) {
   QMessageBox box(QMessageBox::Warning, kTitle, Q(text), QMessageBox::NoButton, this);
   box.setDefaultButton(box.addButton("OK", QMessageBox::AcceptRole));
   box.exec();
+}
+
+ClearanceChoice TMainForm::AskClearanceProfile(ClearanceVehicle& vehicle, bool routeEmpty) {
+  if (!lichtraumDialog_) lichtraumDialog_ = new TLichtraumDlg(this);
+  return lichtraumDialog_->Execute(vehicle, routeEmpty);
+}
+
+bool TMainForm::AskBaseboard(BaseboardValues& values) {
+  if (!deskDialog_) deskDialog_ = new TDeskDlg(this);
+  return deskDialog_->Execute(values);
 }
 
 bool TMainForm::ChoosePlanFile(FilePurpose purpose, std::string& dialogDir, std::string& fileName) {

@@ -49,6 +49,8 @@ class TMainForm : public QMainWindow, public EditorHost {
   QueryAnswer AskYesNoCancel(const std::string& text) override;
   void ShowError(const std::string& text) override;
   void ShowWarning(const std::string& text) override;
+  ClearanceChoice AskClearanceProfile(ClearanceVehicle& vehicle, bool routeEmpty) override;
+  bool AskBaseboard(BaseboardValues& values) override;
   bool ChoosePlanFile(FilePurpose purpose, std::string& dialogDir, std::string& fileName) override;
   bool ChooseSaveFile(const std::string& startDir, std::string& fileName) override;
   bool ChooseTrackPiece(std::string& trackLibraryDir, std::string& currentLibrary, std::string& currentTrack,
@@ -159,6 +161,8 @@ class TMainForm : public QMainWindow, public EditorHost {
   QLabel* trackInfo_ = nullptr;
   QLabel* bibInfo_ = nullptr;
   TLayerDialog* layerDialog_ = nullptr;
+  class TLichtraumDlg* lichtraumDialog_ = nullptr;
+  class TDeskDlg* deskDialog_ = nullptr;
   TBibselDlg* bibselDialog_ = nullptr;
   TPrevOpenDlg* prevOpenDialog_ = nullptr;
   TPrintPreview* printPreview_ = nullptr;
