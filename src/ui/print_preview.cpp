@@ -256,10 +256,13 @@ void TPrintPreview::BoxMouseDown(int x, int y) {
 
 void TPrintPreview::BoxMouseMove(int x, int y) {
   if (!dragging_) return;
-  if (bandX1_ != bandX2_ && bandY1_ != bandY2_) DrawBand();
+  // A band without extent in both directions is neither drawn nor removed: drawn as
+  // a line there and back, it would leave its end pixels inverted behind.
+  const auto hasExtent = [this] { return bandX1_ != bandX2_ && bandY1_ != bandY2_; };
+  if (hasExtent()) DrawBand();
   bandX2_ = x;
   bandY2_ = y;
-  DrawBand();
+  if (hasExtent()) DrawBand();
 }
 
 void TPrintPreview::BoxMouseUp(int x, int y) {
