@@ -128,8 +128,10 @@ void BM_DragStepRawSegments(benchmark::State& state) {
   for (const ObjPtr& o : s.editor.PlanList) o->Draw(view);
   std::vector<QLine> lines;
   for (const testing::Segment& seg : rec.segments) lines.emplace_back(seg.x1, seg.y1, seg.x2, seg.y2);
+  QImage raw(1920, 1080, QImage::Format_RGB32);
+  raw.fill(Qt::white);
   for (auto _ : state) {
-    QPainter p(&s.image);
+    QPainter p(&raw);
     p.setPen(QPen(Qt::black, 0));
     p.drawLines(lines.data(), static_cast<int>(lines.size()));
     p.drawLines(lines.data(), static_cast<int>(lines.size()));
@@ -142,6 +144,7 @@ void BM_ConnectPressScan100k(benchmark::State& state) {
   Screen s;
   s.editor.PlanList = testing::MakeMixedPlan(100000);
   s.editor.ZoomToPlan();
+  s.Settle();
   for (auto _ : state) {
     s.editor.EditMode = 11;
     s.Click(-50, -50);  // nothing to join there, nothing to pick: back to mode 1
@@ -172,18 +175,20 @@ void BM_SelectAll100k(benchmark::State& state) {
 void BM_RubberBandHalf100k(benchmark::State& state) {
   Big b(100000);
   Screen& s = b.s;
-  double x1, y1, x2, y2;
-  s.editor.PlanExtents(x1, y1, x2, y2);
+  // From the corner of the view (the plan keeps a margin wider than the pick tolerance) to the
+  // right edge, halfway up.
+  const TScaleScreen& v = s.editor.View;
+  const double x1 = v.MinX + 1, y1 = v.MinY + 1, x2 = v.MaxX - 1, y2 = v.MaxY;
   for (auto _ : state) {
     s.editor.SelectList.Clear();
     s.editor.EditMode = 1;
     MouseEvent e;
-    s.editor.View.WorldToScreen(x1 - 10, y1 - 10, e.x, e.y);
+    s.editor.View.WorldToScreen(x1, y1, e.x, e.y);
     s.editor.MouseMove(e);
     e.button = MouseButton::Left;
     e.leftHeld = true;
     s.editor.MouseDown(e);
-    s.editor.View.WorldToScreen(x2 + 10, (y1 + y2) / 2, e.x, e.y);
+    s.editor.View.WorldToScreen(x2, (y1 + y2) / 2, e.x, e.y);
     e.button = MouseButton::None;
     s.editor.MouseMove(e);
     e.button = MouseButton::Left;

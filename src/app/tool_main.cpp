@@ -36,6 +36,8 @@ const char* kUsage =
     "  mksample BIBLIOTHEKEN ZUBEHÖR AUS.GLP\n"
     "                    baut den Beispielplan aus den mitgelieferten Bibliotheken\n"
     "  play SKRIPT       führt ein Editorskript aus (Bauen, Verbinden, Auswählen ...)\n"
+    "  close BIBLIOTHEK AX AY AWINKEL BX BY BWINKEL [--length-tol MM] [--cross-tol MM] [--angle-tol GRAD]\n"
+    "                    sucht die Gleise, die die Lücke zwischen zwei Enden schließen (JSON)\n"
     "\n"
     "'zefkon-tool BEFEHL --help' beschreibt einen Befehl.\n";
 
@@ -256,6 +258,7 @@ int main(int argc, char** argv) {
       {"mksym", kMksymHelp, Mksym},
       {"mksample", kMksampleHelp, Mksample},
       {"play", kPlayHelp, Play},
+      {"close", kCloseHelp, CloseCommand},
   };
   // clang-format on
   for (const Command& c : commands) {

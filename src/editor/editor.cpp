@@ -506,11 +506,8 @@ void Editor::ToolButtonPressed(ToolButton b) {
   if (b == ToolButton::Cursor) {
     Host.SetCursor(kCursorDefault);
     Host.ShowToolPanel(false);
+    DropSelection();
     EditMode = 1;
-    for (TZefObj* o : SelectList) o->DrawSelected(View);
-    const bool had = !SelectList.empty();
-    SelectList.Clear();
-    if (had) Host.RequestUpdate();
     Host.SetToolButtonDown(ToolButton::Cursor);
     return;
   }
@@ -640,12 +637,7 @@ void Editor::StartTarnovi() {
 void Editor::PanelButtonPressed(PanelButton b) {
   Host.ShowToolPanel(false);
   // Turning, closing and connecting start from a clean selection; bending and disconnecting keep it.
-  const auto dropSelection = [this] {
-    for (TZefObj* o : SelectList) o->DrawSelected(View);
-    const bool had = !SelectList.empty();
-    SelectList.Clear();
-    if (had) Host.RequestUpdate();
-  };
+  const auto dropSelection = [this] { DropSelection(); };
   switch (b) {
     case PanelButton::Turn:
       dropSelection();

@@ -47,6 +47,15 @@ enum CursorSlot : int {
 // file dialog with the filter of the older program's plan files.
 enum class FilePurpose { OpenPlan, InsertPlan, Import };
 
+// What the gap-closing dialog is shown for, and the result line the user applied.
+struct CloseRequest {
+  std::string libraryDir;  // the folder of the current track library, ending in "/"
+  double ax = 0, ay = 0, aAngle = 0;  // end A (mm, radians pointing into its own piece)
+  double bx = 0, by = 0, bAngle = 0;  // end B
+  double lengthTolerance = 2.0, crossTolerance = 2.0, angleTolerance = 0.0174533;  // mm, mm, radians
+  std::string result;  // out: the applied line ("G231,2,R2,-3,"), Windows-1252 like the piece names
+};
+
 class EditorHost {
  public:
   virtual ~EditorHost() = default;
@@ -82,6 +91,9 @@ class EditorHost {
   // The baseboard assistant: shape and values as last left, changed as the user changes them.
   // True for "Erzeugen" (the values then give an outline), false for "Abbrechen".
   virtual bool AskBaseboard(BaseboardValues& values) { return false; }
+  // The gap-closing dialog "Schließen" for two ends: true when the user applied a result line
+  // (request.result), false when cancelled.
+  virtual bool RunCloseDialog(CloseRequest& request) { return false; }
 
   virtual void SetCursor(int slot) = 0;
   virtual void SetStatusText(const std::string& text) = 0;

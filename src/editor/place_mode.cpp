@@ -47,7 +47,12 @@ void Editor::DrawInLayerColor(TZefObj* o) {
 }
 
 void Editor::DropSelection() {
-  for (TZefObj* o : SelectList) o->DrawSelected(View);
+  // The picking modes show only the ends they picked (connect, close) or nothing at all (bend,
+  // change connection); drawing a highlight that is not there would leave one behind.
+  const bool endsOnly = EditMode == 8 || EditMode == 11;
+  const bool none = EditMode == 4 || EditMode == 9 || EditMode == 15;
+  for (TZefObj* o : SelectList)
+    if (!none && (!endsOnly || IsA<TZefConnect>(o))) o->DrawSelected(View);
   const bool had = !SelectList.empty();
   SelectList.Clear();
   if (had) Host.RequestUpdate();

@@ -140,6 +140,11 @@ void TMainForm::CreateMenu() {
       if (e.command) {
         const auto command = e.command;
         connect(a, &QAction::triggered, this, [this, command] { RunCommand(command); });
+      } else if (editor_->CommandKnown(e.name)) {
+        // Commands decided wholly by the editor.
+        a->setProperty(kHasCommand, true);
+        const std::string name = e.name;
+        connect(a, &QAction::triggered, this, [this, name] { RunCoreCommand(name); });
       } else {
         a->setEnabled(false);
       }

@@ -1,5 +1,6 @@
 // The main window: lays out the controls, turns their events into editor calls and serves the editor.
 #include "ui/main_window.h"
+#include "ui/text_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -303,6 +304,18 @@ void TMainForm::RunCommand(void (TMainForm::*command)()) {
   if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == this) focused->clearFocus();
 }
 
+void TMainForm::RunCoreCommand(const std::string& name) {
+  editor_->RunCommand(name);
+  MainMenueEnableEntry();
+  if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == this) focused->clearFocus();
+}
+
+bool TMainForm::CoreKey(EditorKey key) {
+  const bool handled = editor_->KeyDown(key);
+  MainMenueEnableEntry();
+  return handled;
+}
+
 void TMainForm::ShowInfoPanels() {
   SetTrackInfo(editor_->CurrentTrack);
   SetLibraryInfo(editor_->Settings.CurrentLibrary);
@@ -366,6 +379,10 @@ bool TMainForm::HandleKey(QObject* watched, QKeyEvent* e) {
     case Qt::Key_F10: RunCommand(&TMainForm::TrackCommand); return true;
     case Qt::Key_F11: RunCommand(&TMainForm::SymbolCommand); return true;
     case Qt::Key_F12: RunCommand(&TMainForm::TextCommand); return true;
+    case Qt::Key_F2: return CoreKey(EditorKey::F2);
+    case Qt::Key_F6: return CoreKey(EditorKey::F6);
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return CoreKey(EditorKey::Enter);
     default: return false;
   }
   return editor_->KeyPressed(key);
@@ -451,6 +468,27 @@ void TMainForm::ShowWarning(const std::string& text) {
   QMessageBox box(QMessageBox::Warning, kTitle, Q(text), QMessageBox::NoButton, this);
   box.setDefaultButton(box.addButton("OK", QMessageBox::AcceptRole));
   box.exec();
+}
+
+ClearanceChoice TMainForm::AskClearanceProfile(ClearanceVehicle& vehicle, bool routeEmpty) {
+  if (!lichtraumDialog_) lichtraumDialog_ = new TLichtraumDlg(this);
+  return lichtraumDialog_->Execute(vehicle, routeEmpty);
+}
+
+bool TMainForm::AskBaseboard(BaseboardValues& values) {
+  if (!deskDialog_) deskDialog_ = new TDeskDlg(this);
+  return deskDialog_->Execute(values);
+}
+
+void TMainForm::ShowInfo(const std::string& text) {
+  QMessageBox box(QMessageBox::Information, kTitle, Q(text), QMessageBox::NoButton, this);
+  box.setDefaultButton(box.addButton("OK", QMessageBox::AcceptRole));
+  box.exec();
+}
+
+bool TMainForm::AskTextEntry(std::string& text, std::string& size) {
+  if (!textDialog_) textDialog_ = new TTextDialog(this);
+  return textDialog_->Execute(text, size);
 }
 
 ClearanceChoice TMainForm::AskClearanceProfile(ClearanceVehicle& vehicle, bool routeEmpty) {

@@ -49,6 +49,8 @@ class TMainForm : public QMainWindow, public EditorHost {
   QueryAnswer AskYesNoCancel(const std::string& text) override;
   void ShowError(const std::string& text) override;
   void ShowWarning(const std::string& text) override;
+  void ShowInfo(const std::string& text) override;
+  bool AskTextEntry(std::string& text, std::string& size) override;
   ClearanceChoice AskClearanceProfile(ClearanceVehicle& vehicle, bool routeEmpty) override;
   bool AskBaseboard(BaseboardValues& values) override;
   bool ChoosePlanFile(FilePurpose purpose, std::string& dialogDir, std::string& fileName) override;
@@ -104,6 +106,9 @@ class TMainForm : public QMainWindow, public EditorHost {
   void PlaceToolPanel();
   void ToolButtonClicked(ToolButton b);
   void RunCommand(void (TMainForm::*command)());
+  // An editor command by the objectName of its entry, then the entries re-enabled.
+  void RunCoreCommand(const std::string& name);
+  bool CoreKey(EditorKey key);
   bool HandleKey(QObject* watched, QKeyEvent* e);
   void ScrollBarAction(bool horizontal, int action);
   void ScrollBarReleased(bool horizontal);
@@ -161,6 +166,7 @@ class TMainForm : public QMainWindow, public EditorHost {
   QLabel* trackInfo_ = nullptr;
   QLabel* bibInfo_ = nullptr;
   TLayerDialog* layerDialog_ = nullptr;
+  class TTextDialog* textDialog_ = nullptr;
   class TLichtraumDlg* lichtraumDialog_ = nullptr;
   class TDeskDlg* deskDialog_ = nullptr;
   TBibselDlg* bibselDialog_ = nullptr;

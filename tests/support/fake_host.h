@@ -100,6 +100,16 @@ class FakeHost : public EditorHost {
     baseboardAnswers.pop_front();
     return true;
   }
+  // The gap-closing dialog: result lines to apply, in order; none left: cancelled.
+  std::deque<std::string> closeAnswers;
+  std::vector<CloseRequest> closeRequests;
+  bool RunCloseDialog(CloseRequest& request) override {
+    closeRequests.push_back(request);
+    if (closeAnswers.empty()) return false;
+    request.result = closeAnswers.front();
+    closeAnswers.pop_front();
+    return true;
+  }
 };
 
 }  // namespace zefkon::testing

@@ -1,0 +1,155 @@
+// Applying a result line in the editor: pieces laid from end A, turned for negative counts, double closing,
+// and the messages for pieces that cannot be laid.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include "closing/gap_search.h"
+#include "editor/editor.h"
+#include "editor/network.h"
+#include "files/library_builder.h"
+#include "library/library_test_support.h"
+#include "model/connect.h"
+#include "model/tracks.h"
+#include "support/fake_host.h"
+#include "support/recording_canvas.h"
+
+namespace zefkon {
+namespace {
+
+using testing::FakeHost;
+using testing::RecordingCanvas;
+using testing::ScratchFolder;
+using testing::WritePlanFile;
+constexpr double kHalfPi = std::numbers::pi / 2;
+
+void WriteRow(const std::string& dir, PieceRow row) {
+  TrackDrawing drawing;
+  drawing.SleeperWidth = 2.6, drawing.SleeperLength = 29, drawing.SleeperSpacing = 6.9, drawing.TrackWidth = 18.3;
+  drawing.RailWidth = 0.9, drawing.BarLength = 29;
+  OwnedList list;
+  list.push_back(BuildPiece(drawing, row));
+  WritePlanFile(dir + row.stem + ".sym", list);
+}
+
+// A straight of the plan between two points; its ends point into it.
+TZefTrackSet* AddStraight(Editor& ed, double x1, double y1, double x2, double y2) {
+  const double len = std::hypot(x2 - x1, y2 - y1), a = std::atan2(y2 - y1, x2 - x1);
+  auto t = std::make_unique<TZefStraight>(len);
+  t->AddItem(std::make_unique<TZefConnect>(nullptr, x1, y1, 29, a, nullptr));
+  t->AddItem(std::make_unique<TZefConnect>(nullptr, x2, y2, 29, a + std::numbers::pi, nullptr));
+  TZefTrackSet* p = t.get();
+  ed.PlanList.push_back(std::move(t));
+  return p;
+}
+TZefConnect& EndOf(TZefTrackSet* t, int k) { return *AsA<TZefConnect>(t->Items[static_cast<size_t>(k)].get()); }
+
+class GapClosingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string libs = root.path() + "LIB/", lib = libs + "ROCO_H0/";
+    WriteRow(lib, {0, "G231", PieceKind::Straight, "", 231});
+    WriteRow(lib, {0, "G119", PieceKind::Straight, "", 119});
+    WriteRow(lib, {0, "R2", PieceKind::Curve, "", 0, 437.5, 30});
+    editor = std::make_unique<Editor>(host, &canvas, root.path());
+    editor->Startup(root / "ZEFKON.INI");
+    editor->View.ScreenRight = 800;
+    editor->View.ScreenBottom = 600;
+    editor->View.SetWindow(-300, -800, 1000, 1000);
+    editor->Settings.TrackLibraryDir = libs;
+    editor->Settings.CurrentLibrary = "roco_h0";  // any case
+    a = AddStraight(*editor, -230, 0, 0, 0);
+  }
+  // End B where a run of 231, a quarter circle of 437.5 and a run of 119 arrive (mirrored for -1).
+  TZefTrackSet* AddB(double sign) {
+    const double x = 231 + 437.5, y = sign * (437.5 + 119);
+    return AddStraight(*editor, x, y, x, y + sign * 230);
+  }
+
+  ScratchFolder root;
+  FakeHost host;
+  RecordingCanvas canvas{{0, 0, 800, 600}};
+  std::unique_ptr<Editor> editor;
+  TZefTrackSet* a = nullptr;
+};
+
+TEST_F(GapClosingTest, TheSearchResultIsLaidFromEndAAndMeetsEndB) {
+  for (double sign : {1.0, -1.0}) {
+    SCOPED_TRACE(sign);
+    editor->PlanList.clear();
+    a = AddStraight(*editor, -230, 0, 0, 0);
+    TZefTrackSet* b = AddB(sign);
+    host.closeRequests.clear();
+    // The line the search finds for this gap is the line the editor lays.
+    closing::SearchInput in;
+    in.entries = closing::ReadTracks(root.path() + "LIB/ROCO_H0/");
+    for (auto& e : in.entries) e.ticked = true;
+    in.a = {0, 0, std::numbers::pi};
+    in.b = {EndOf(b, 0).X, EndOf(b, 0).Y, EndOf(b, 0).Angle};
+    const closing::SearchOutput found = closing::StartSearch(in);
+    ASSERT_EQ(found.lines.size(), 1u);
+    EXPECT_TRUE(found.lines[0].complete);
+    host.closeAnswers = {found.lines[0].line};
+    editor->Settings.DoubleClosing = true;
+    editor->RunGapClosing(*a, EndOf(a, 1), *b, EndOf(b, 0));
+
+    ASSERT_EQ(host.closeRequests.size(), 1u);
+    const CloseRequest& r = host.closeRequests[0];
+    EXPECT_EQ(r.libraryDir, root.path() + "LIB/ROCO_H0/");
+    EXPECT_EQ(r.bx, EndOf(b, 0).X);
+    EXPECT_EQ(r.angleTolerance, editor->Settings.AngleTolerance);
+    // 1 + 3 + 1 pieces after the two tracks; the last one's free end lies on end B, head on.
+    ASSERT_EQ(editor->PlanList.size(), 7u);
+    auto* last = AsA<TZefTrackSet>(editor->PlanList.back().get());
+    TZefConnect* joined = AsA<TZefConnect>(EndOf(b, 0).Partner);
+    ASSERT_NE(joined, nullptr);
+    EXPECT_EQ(EndOf(b, 0).PartnerSet, last);
+    EXPECT_NEAR(joined->X, EndOf(b, 0).X, 0.01);
+    EXPECT_NEAR(joined->Y, EndOf(b, 0).Y, 0.01);
+    EXPECT_NEAR(std::remainder(joined->Angle - EndOf(b, 0).Angle - std::numbers::pi, 2 * std::numbers::pi), 0, 1e-6);
+    // Every laid piece is joined on both sides and lies on the current layer.
+    for (std::size_t i = 2; i < editor->PlanList.size(); ++i) {
+      auto* t = AsA<TZefTrackSet>(editor->PlanList[i].get());
+      EXPECT_EQ(t->Layer, editor->Layers.CurrentLayer);
+      EXPECT_EQ(t->FirstFreeEnd(), nullptr) << i;
+    }
+    EXPECT_TRUE(editor->Modified);
+    EXPECT_TRUE(host.errors.empty());
+  }
+}
+
+TEST_F(GapClosingTest, WithoutDoubleClosingEndBStaysFree) {
+  TZefTrackSet* b = AddB(1);
+  host.closeAnswers = {"G231,1,R2,3,G119,1,"};
+  editor->Settings.DoubleClosing = false;
+  editor->RunGapClosing(*a, EndOf(a, 1), *b, EndOf(b, 0));
+  EXPECT_EQ(editor->PlanList.size(), 7u);
+  EXPECT_EQ(EndOf(b, 0).Partner, nullptr);
+  auto* last = AsA<TZefTrackSet>(editor->PlanList.back().get());
+  ASSERT_NE(last->FirstFreeEnd(), nullptr);
+  EXPECT_NEAR(last->FirstFreeEnd()->X, EndOf(b, 0).X, 0.01);
+}
+
+TEST_F(GapClosingTest, CancelLaysNothing) {
+  TZefTrackSet* b = AddB(1);
+  editor->RunGapClosing(*a, EndOf(a, 1), *b, EndOf(b, 0));
+  EXPECT_EQ(editor->PlanList.size(), 2u);
+  EXPECT_FALSE(editor->Modified);
+  EXPECT_EQ(host.closeRequests.size(), 1u);
+}
+
+TEST_F(GapClosingTest, APieceThatIsGoneIsReportedAndTheRestIsLaid) {
+  TZefTrackSet* b = AddB(1);
+  editor->Settings.DoubleClosing = true;
+  host.closeAnswers = {"G231,1,X9,2,R2,3,G119,x,"};
+  editor->RunGapClosing(*a, EndOf(a, 1), *b, EndOf(b, 0));
+  EXPECT_EQ(host.errors, std::vector<std::string>{"Kann Gleis X9 nicht finden"});
+  // G231 and three curves; the unreadable count lays nothing; no double closing after a failure.
+  EXPECT_EQ(editor->PlanList.size(), 6u);
+  EXPECT_EQ(EndOf(b, 0).Partner, nullptr);
+}
+
+}  // namespace
+}  // namespace zefkon
