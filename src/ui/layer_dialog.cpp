@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "ui/help_window.h"
 #include "ui/qt_canvas.h"
 
 namespace zefkon {
@@ -92,6 +93,7 @@ TLayerDialog::TLayerDialog(QWidget* parent) : QDialog(parent) {
   help->setAutoDefault(false);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(help, &QPushButton::clicked, this, [this] { THelpWindow::ShowContextOrSay(kHelpTopic, this); });
 
   auto* groups = new QHBoxLayout;
   groups->addWidget(activeGroup);

@@ -14,6 +14,7 @@ namespace zefkon {
 
 class TLayerDialog : public QDialog {
  public:
+  static constexpr int kHelpTopic = 10;
   explicit TLayerDialog(QWidget* parent = nullptr);
 
   // Fills the dialog from layers, shows it modally and, on OK, writes the

@@ -38,6 +38,7 @@
 #include "ui/bibsel_dialog.h"
 #include "ui/clearance_dialog.h"
 #include "ui/desk_dialog.h"
+#include "ui/help_window.h"
 #include "ui/layer_dialog.h"
 #include "ui/option_dialog.h"
 #include "ui/pictures.h"
@@ -585,11 +586,9 @@ bool TMainForm::StartProgram(const std::string& program, const std::string& work
 }
 
 void TMainForm::OpenHelp(int context) {
-  // The help pages lie beside the program, one section per help context.
-  const QString page = QDir(QCoreApplication::applicationDirPath() + "/help").filePath("index.html");
-  QUrl url = QUrl::fromLocalFile(page);
-  url.setFragment(QString("k%1").arg(context));
-  if (!QFileInfo::exists(page) || !QDesktopServices::openUrl(url)) ShowError("Die Hilfe ist nicht installiert.");
+  // The help pages lie beside the program, one section per help context; the
+  // program's own help window shows them, so help needs no web browser.
+  if (!THelpWindow::ShowContext(context, this)) ShowError("Die Hilfe ist nicht installiert.");
 }
 
 // --- commands ------------------------------------------------------------------------------------

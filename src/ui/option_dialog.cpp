@@ -1,46 +1,47 @@
 // The options dialog "Optionen": display, snap and grid, closing tolerances, folders.
 #include "ui/option_dialog.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
-#include <QFrame>
+#include <QFileDialog>
+#include <QFormLayout>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
+
+#include "ui/help_window.h"
 
 namespace zefkon {
 namespace {
 
 const QStringList kOnOff = {"ein", "aus"};
 
-QLabel* AddLabel(QWidget* page, const QString& text, int x, int y, int width) {
-  auto* label = new QLabel(text, page);
-  label->setGeometry(x, y, width, 21);
-  return label;
-}
-
-QComboBox* AddCombo(QWidget* page, const char* name, const QStringList& items, int x, int y, int width) {
-  auto* combo = new QComboBox(page);
+QComboBox* MakeCombo(const char* name, const QStringList& items) {
+  auto* combo = new QComboBox;
   combo->setObjectName(name);
   combo->addItems(items);
-  combo->setGeometry(x, y, width, 23);
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   return combo;
 }
 
-QLineEdit* AddEdit(QWidget* page, const char* name, int x, int y, int width) {
-  auto* edit = new QLineEdit(page);
+QLineEdit* MakeEdit(const char* name, int minChars = 8) {
+  auto* edit = new QLineEdit;
   edit->setObjectName(name);
-  edit->setGeometry(x, y, width, 23);
+  edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(minChars, '0')) + 12);
   return edit;
 }
 
-// The sunken frame that sets a row (or the grid's three rows) apart on the display page.
-void AddBevel(QWidget* page, int y, int height) {
-  auto* bevel = new QFrame(page);
-  bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  bevel->setGeometry(6, y, 272, height);
-  bevel->lower();
+// A field that keeps its natural width at the left of its row.
+QWidget* Left(QWidget* field, QWidget* second = nullptr) {
+  auto* box = new QWidget;
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(field);
+  if (second) row->addWidget(second);
+  row->addStretch(1);
+  return box;
 }
 
 void SetText(QWidget* dialog, const char* name, const std::string& text) {
@@ -62,77 +63,65 @@ int Index(QWidget* dialog, const char* name) { return dialog->findChild<QComboBo
 QWidget* DisplayPage() {
   auto* page = new QWidget;
   page->setObjectName("DisplayPage");
-  constexpr int kLabelX = 20, kIndentX = 40, kFieldX = 145, kStep = 29;
-  int y = 6;
-  auto row = [&](const QString& label, int labelX) {
-    AddLabel(page, label, labelX, y + 4, kFieldX - labelX - 4);
-    const int fieldY = y + 3;
-    y += kStep;
-    return fieldY;
-  };
-
-  AddBevel(page, y, kStep - 2);
-  AddCombo(page, "DrawModeCombo", {"symbolisch", "vereinfacht", "realistisch"}, kFieldX, row("Darstellung", kLabelX),
-           120);
-  AddBevel(page, y, kStep - 2);
-  AddCombo(page, "ScreenTraceCombo", kOnOff, kFieldX, row("Nachführung", kLabelX), 60);
-  AddBevel(page, y, kStep - 2);
-  AddCombo(page, "SnapCombo", kOnOff, kFieldX, row("Fangmodus", kLabelX), 60);
-  AddBevel(page, y, 3 * kStep - 2);
-  AddCombo(page, "GridCombo", kOnOff, kFieldX, row("Gitter", kLabelX), 60);
-  AddEdit(page, "GridDistXEdit", kFieldX, row("X-Abstand", kIndentX), 60);
-  AddEdit(page, "GridDistYEdit", kFieldX, row("Y-Abstand", kIndentX), 60);
-  AddBevel(page, y, kStep - 2);
-  const int namesY = row("Beschriftung", kLabelX);
-  AddCombo(page, "ShowNameCombo", kOnOff, kFieldX, namesY, 60);
+  auto* form = new QFormLayout(page);
+  form->addRow("Darstellung", Left(MakeCombo("DrawModeCombo", {"symbolisch", "vereinfacht", "realistisch"})));
+  form->addRow("Nachführung", Left(MakeCombo("ScreenTraceCombo", kOnOff)));
+  form->addRow("Fangmodus", Left(MakeCombo("SnapCombo", kOnOff)));
+  form->addRow("Gitter", Left(MakeCombo("GridCombo", kOnOff)));
+  form->addRow("    X-Abstand", Left(MakeEdit("GridDistXEdit")));
+  form->addRow("    Y-Abstand", Left(MakeEdit("GridDistYEdit")));
   QStringList sizes;
   for (int i = 1; i <= 10; ++i) sizes << QString::number(i);
-  AddCombo(page, "NameSizeCombo", sizes, kFieldX + 66, namesY, 54);
-  AddBevel(page, y, kStep - 2);
+  form->addRow("Beschriftung", Left(MakeCombo("ShowNameCombo", kOnOff), MakeCombo("NameSizeCombo", sizes)));
   // The unit comes from the settings file or the plan; changing it here would leave every
   // length field in the wrong unit.
-  AddCombo(page, "ShowInchCombo", {"mm", "Zoll"}, kFieldX, row("Maßeinheit", kLabelX), 60)->setEnabled(false);
-  AddBevel(page, y, kStep - 2);
-  AddEdit(page, "TextSizeEdit", kFieldX, row("Schriftgröße", kLabelX), 60);
+  QComboBox* unit = MakeCombo("ShowInchCombo", {"mm", "Zoll"});
+  unit->setEnabled(false);
+  form->addRow("Maßeinheit", Left(unit));
+  form->addRow("Schriftgröße", Left(MakeEdit("TextSizeEdit")));
   return page;
 }
 
 QWidget* ClosingPage() {
   auto* page = new QWidget;
   page->setObjectName("ClosingPage");
-  constexpr int kLabelX = 15, kFieldX = 215, kStep = 32;
-  int y = 12;
-  auto row = [&](const QString& label) {
-    AddLabel(page, label, kLabelX, y + 1, kFieldX - kLabelX - 4);
-    const int fieldY = y;
-    y += kStep;
-    return fieldY;
-  };
-  AddEdit(page, "CLoseMaxXEdit", kFieldX, row("Längstoleranz"), 60);
-  AddEdit(page, "CloseMaxYEdit", kFieldX, row("Quertoleranz"), 60);
-  AddEdit(page, "CloseMaxPhiEdit", kFieldX, row("Winkelversatz"), 60);
-  AddCombo(page, "DoubleConnectCombo", kOnOff, kFieldX, row("Doppelschließen"), 60);
+  auto* form = new QFormLayout(page);
+  form->addRow("Längstoleranz", Left(MakeEdit("CLoseMaxXEdit")));
+  form->addRow("Quertoleranz", Left(MakeEdit("CloseMaxYEdit")));
+  form->addRow("Winkelversatz", Left(MakeEdit("CloseMaxPhiEdit")));
+  form->addRow("Doppelschließen", Left(MakeCombo("DoubleConnectCombo", kOnOff)));
   return page;
 }
 
-QWidget* FoldersPage() {
+QWidget* FoldersPage(QWidget* dialog) {
   auto* page = new QWidget;
   page->setObjectName("FoldersPage");
-  int y = 8;
+  auto* column = new QVBoxLayout(page);
   for (auto [caption, name] : {std::pair{"Bibliothekspfad", "RailLibPathEdit"},
                                std::pair{"Zubehörpfad", "SymLibPathEdit"}, std::pair{"Datenpfad", "DataPathEdit"}}) {
-    auto* group = new QGroupBox(caption, page);
-    group->setGeometry(8, y, 266, 58);
-    AddEdit(group, name, 10, 26, 246);
-    y += 68;
+    auto* group = new QGroupBox(caption);
+    auto* row = new QHBoxLayout(group);
+    QLineEdit* edit = MakeEdit(name, 30);
+    auto* choose = new QToolButton;
+    choose->setObjectName(QString(name).replace("Edit", "Btn"));
+    choose->setText("…");
+    choose->setToolTip("Ordner wählen");
+    // The typed field stays the value; the chooser only fills it in.
+    QObject::connect(choose, &QToolButton::clicked, dialog, [dialog, edit, caption = QString(caption)] {
+      const QString folder = QFileDialog::getExistingDirectory(dialog, caption, edit->text());
+      if (!folder.isEmpty()) edit->setText(folder.endsWith('/') ? folder : folder + '/');
+    });
+    row->addWidget(edit, 1);
+    row->addWidget(choose);
+    column->addWidget(group);
   }
+  column->addStretch(1);
   return page;
 }
 
-QPushButton* AddButton(QWidget* dialog, const char* name, const QString& text, int y) {
-  auto* button = new QPushButton(text, dialog);
+QPushButton* MakeButton(const char* name, const QString& text) {
+  auto* button = new QPushButton(text);
   button->setObjectName(name);
-  button->setGeometry(296, y, 88, 24);
   button->setAutoDefault(false);
   return button;
 }
@@ -142,21 +131,29 @@ QPushButton* AddButton(QWidget* dialog, const char* name, const QString& text, i
 TOptionDialog::TOptionDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("TOptionDialog");
   setWindowTitle("Optionen");
-  setFixedSize(387, 328);
 
-  auto* notebook = new QTabWidget(this);
+  auto* notebook = new QTabWidget;
   notebook->setObjectName("Notebook");
-  notebook->setGeometry(0, 8, 288, 320);
   notebook->addTab(DisplayPage(), "Bildschirm");
   notebook->addTab(ClosingPage(), "Schließen");
-  notebook->addTab(FoldersPage(), "Pfade");
+  notebook->addTab(FoldersPage(this), "Pfade");
 
-  AddButton(this, "HelpBtn", "Hilfe", 240);
-  QPushButton* cancel = AddButton(this, "CancelBtn", "Abbrechen", 272);
-  QPushButton* ok = AddButton(this, "OKBtn", "OK", 304);
+  QPushButton* help = MakeButton("HelpBtn", "Hilfe");
+  QPushButton* cancel = MakeButton("CancelBtn", "Abbrechen");
+  QPushButton* ok = MakeButton("OKBtn", "OK");
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(help, &QPushButton::clicked, this, [this] { THelpWindow::ShowContextOrSay(kHelpTopic, this); });
+
+  auto* buttons = new QVBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(help);
+  buttons->addWidget(cancel);
+  buttons->addWidget(ok);
+  auto* main = new QHBoxLayout(this);
+  main->addWidget(notebook, 1);
+  main->addLayout(buttons);
 }
 
 bool TOptionDialog::Execute(OptionFields& fields) {

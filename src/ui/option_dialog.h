@@ -9,6 +9,7 @@ namespace zefkon {
 
 class TOptionDialog : public QDialog {
  public:
+  static constexpr int kHelpTopic = 11;
   explicit TOptionDialog(QWidget* parent = nullptr);
 
   // Shows the fields, lets the user edit them; on OK the edited fields are

@@ -5,13 +5,19 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
+#include "ui/help_window.h"
 #include "ui/layer_dialog.h"
 #include "ui/option_dialog.h"
 #include "ui/qt_canvas.h"
@@ -206,7 +212,6 @@ OptionFields SampleFields() {
 TEST(OptionDialog, LaysOutTheNamedControls) {
   TOptionDialog dialog;
   EXPECT_EQ(dialog.windowTitle(), "Optionen");
-  EXPECT_EQ(dialog.size(), QSize(387, 328));
   auto* notebook = dialog.findChild<QTabWidget*>();
   ASSERT_NE(notebook, nullptr);
   ASSERT_EQ(notebook->count(), 3);
@@ -215,13 +220,18 @@ TEST(OptionDialog, LaysOutTheNamedControls) {
   EXPECT_EQ(notebook->tabText(2), "Pfade");
   const std::pair<const char*, const char*> buttons[] = {
       {"HelpBtn", "Hilfe"}, {"CancelBtn", "Abbrechen"}, {"OKBtn", "OK"}};
-  int y = 240;
+  dialog.show();
+  int y = -1;
   for (auto [name, text] : buttons) {
     auto* b = Find<QPushButton>(&dialog, name);
     EXPECT_EQ(b->text(), text);
-    EXPECT_EQ(b->geometry(), QRect(296, y, 88, 24)) << name;
-    y += 32;
+    EXPECT_GT(b->geometry().top(), y) << name << " stands below the one before";
+    EXPECT_GT(b->geometry().left(), notebook->geometry().right()) << name << " stands right of the pages";
+    y = b->geometry().top();
   }
+  // Every folder field has a chooser beside it; the field itself stays editable.
+  for (const char* name : {"RailLibPathBtn", "SymLibPathBtn", "DataPathBtn"})
+    EXPECT_EQ(Find<QAbstractButton>(&dialog, name)->text(), "…");
   EXPECT_FALSE(Find<QComboBox>(&dialog, "ShowInchCombo")->isEnabled());
   const QStringList drawModes = {"symbolisch", "vereinfacht", "realistisch"};
   auto* drawMode = Find<QComboBox>(&dialog, "DrawModeCombo");
@@ -283,6 +293,66 @@ TEST(OptionDialog, OkTakesEditsAndCancelKeepsFields) {
     EXPECT_EQ(ok, std::string(closeWith) == "OKBtn");
     EXPECT_EQ(fields, expected) << closeWith;
   }
+}
+
+// Every label, field and button of a dialog shows its whole text at the system font.
+void ExpectNoTextIsCut(QWidget* dialog) {
+  for (QLabel* label : dialog->findChildren<QLabel*>())
+    if (label->isVisibleTo(dialog))
+      EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->text().toStdString();
+  for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+    if (button->isVisibleTo(dialog))
+      EXPECT_GE(button->width(), button->sizeHint().width() - 1) << button->text().toStdString();
+  for (QComboBox* combo : dialog->findChildren<QComboBox*>())
+    if (combo->isVisibleTo(dialog))
+      EXPECT_GE(combo->width(), combo->minimumSizeHint().width()) << combo->objectName().toStdString();
+}
+
+TEST(OptionDialog, EveryPageFitsItsTexts) {
+  TOptionDialog dialog;
+  dialog.show();
+  auto* notebook = dialog.findChild<QTabWidget*>();
+  for (int i = 0; i < notebook->count(); ++i) {
+    notebook->setCurrentIndex(i);
+    QApplication::processEvents();
+    ExpectNoTextIsCut(&dialog);
+  }
+}
+
+// The help buttons open the program's own help window at their topic; no web browser is needed.
+TEST(DialogHelp, HelpButtonsOpenTheirTopicInTheHelpWindow) {
+  struct Case {
+    std::function<QDialog*()> make;
+    QString anchor;
+  } cases[] = {
+      {[] { return new TOptionDialog; }, "k11"},
+      {[] { return new TLayerDialog; }, "k10"},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<QDialog> dialog(c.make());
+    dialog->show();
+    Click(dialog.get(), "HelpBtn");
+    THelpWindow* help = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* h = dynamic_cast<THelpWindow*>(w); h && h->isVisible()) help = h;
+    ASSERT_NE(help, nullptr) << c.anchor.toStdString();
+    EXPECT_TRUE(help->Browser()->source().toLocalFile().endsWith("/help/index.html"));
+    // The window is scrolled down to the topic's section.
+    QApplication::processEvents();
+    EXPECT_GT(help->Browser()->verticalScrollBar()->value(), 0) << c.anchor.toStdString();
+    help->close();
+    delete help;
+  }
+}
+
+TEST(DialogHelp, HelpIsMissingOnlyWithoutThePages) {
+  QTemporaryDir empty;
+  THelpWindow::SetFolder(empty.path());
+  EXPECT_FALSE(THelpWindow::ShowContext(11));
+  THelpWindow::SetFolder({});
+  EXPECT_TRUE(THelpWindow::ShowContext(11));
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (dynamic_cast<THelpWindow*>(w)) delete w;
 }
 
 }  // namespace
