@@ -45,5 +45,27 @@ int main(int argc, char** argv) {
   all.push_back(std::move(deco));
   all.push_back(std::make_unique<TZefSetting>());
   Save(dir, "every_class.glp", all);
+
+  // Hostile plans found by hand, kept as regression inputs.
+  OwnedList tiny;  // an extent of a denormal, with the grid on
+  auto set = std::make_unique<TZefSet>();
+  set->AddItem(std::make_unique<TZefLine>(0, 0, 0, 1e-310, 1e-310, 1));
+  tiny.push_back(std::move(set));
+  auto grid = std::make_unique<TZefSetting>();
+  grid->S.GridOn = true;
+  grid->S.GridX = grid->S.GridY = 5;
+  tiny.push_back(std::move(grid));
+  Save(dir, "hostile_tiny_extent.glp", tiny);
+  OwnedList far;  // coordinates at the ends of the doubles, a grid of a denormal
+  far.push_back(std::make_unique<TZefStraight>(1e300, 5, 30, 1e-300, 16.5, 1));
+  far.push_back(std::make_unique<TZefCurve>(1e-300, 1e300, 5, 30, 9, 16.5, 1));
+  auto farSet = std::make_unique<TZefSet>();
+  farSet->AddItem(std::make_unique<TZefLine>(0, -1e308, -1e308, 1e308, 1e308, 1));
+  far.push_back(std::move(farSet));
+  auto fine = std::make_unique<TZefSetting>();
+  fine->S.GridOn = true;
+  fine->S.GridX = fine->S.GridY = 1e-310;
+  far.push_back(std::move(fine));
+  Save(dir, "hostile_far_and_fine.glp", far);
   return 0;
 }
