@@ -6,6 +6,12 @@ namespace zefkon {
 extern const char* const kPlayHelp;
 int Play(int argc, char** argv);
 
+// Printing into a PDF file and the parts list (app/tool_print.cpp).
+extern const char* const kPrintHelp;
+int PrintCommand(int argc, char** argv);
+extern const char* const kPartslistHelp;
+int PartslistCommand(int argc, char** argv);
+
 // The gap-closing search for two ends (app/tool_close.cpp).
 extern const char* const kCloseHelp;
 int CloseCommand(int argc, char** argv);

@@ -36,6 +36,10 @@ const char* kUsage =
     "  mksample BIBLIOTHEKEN ZUBEHÖR AUS.GLP\n"
     "                    baut den Beispielplan aus den mitgelieferten Bibliotheken\n"
     "  play SKRIPT       führt ein Editorskript aus (Bauen, Verbinden, Auswählen ...)\n"
+    "  print PLAN AUS.pdf [--scale N] [--area X1 Y1 X2 Y2] [--page A4|A3|Letter] [--landscape]\n"
+    "                    druckt den Gleisplan in eine PDF-Datei, maßstäblich auf mehrere Blätter\n"
+    "  partslist PLAN [--printed | --export]\n"
+    "                    gibt die Stückliste aus oder schreibt CALC.001\n"
     "  close BIBLIOTHEK AX AY AWINKEL BX BY BWINKEL [--length-tol MM] [--cross-tol MM] [--angle-tol GRAD]\n"
     "                    sucht die Gleise, die die Lücke zwischen zwei Enden schließen (JSON)\n"
     "\n"
@@ -258,6 +262,8 @@ int main(int argc, char** argv) {
       {"mksym", kMksymHelp, Mksym},
       {"mksample", kMksampleHelp, Mksample},
       {"play", kPlayHelp, Play},
+      {"print", kPrintHelp, PrintCommand},
+      {"partslist", kPartslistHelp, PartslistCommand},
       {"close", kCloseHelp, CloseCommand},
   };
   // clang-format on
@@ -267,7 +273,7 @@ int main(int argc, char** argv) {
       std::fputs(c.help, stdout);
       return 0;
     }
-    if (cmd == "render" || cmd == "play") {
+    if (cmd == "render" || cmd == "play" || cmd == "print") {
       // Text needs fonts, and fonts need a GUI application, but no display.
       if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
       QGuiApplication app(argc, argv);

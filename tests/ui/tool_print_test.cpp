@@ -1,0 +1,157 @@
+// zefkon-tool print and partslist: run as a user would, the PDF and the texts read back.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <nlohmann/json.hpp>
+
+#include "files/archive.h"
+#include "model/connect.h"
+#include "model/drawing.h"
+#include "model/tracks.h"
+#include "pdf_reader.h"
+
+namespace zefkon {
+namespace {
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+class ToolPrint : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+  Result Run(const QStringList& args) {
+    QProcess p;
+    p.setWorkingDirectory(dir_.path());
+    p.start(ZEFKON_TOOL, args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+  }
+  QString File(const char* name) const { return dir_.filePath(name); }
+
+  // Named straights, an accessory and a line from (0, 0) to (540, 300).
+  QString WritePlan(bool empty = false) {
+    OwnedList plan;
+    if (!empty) {
+      const char* names[] = {"G231", "g231", "G231", ""};
+      for (int i = 0; i < 4; ++i) {
+        auto t = std::make_unique<TZefStraight>(100);
+        t->X = i * 100;
+        t->AddItem(std::make_unique<TZefConnect>(nullptr, i * 100, 0, 30, 0, nullptr));
+        t->AddItem(std::make_unique<TZefConnect>(nullptr, i * 100 + 100, 0, 30, kPi, nullptr));
+        if (*names[i]) t->AddItem(std::make_unique<TZefName>(names[i], i * 100 + 50, 10));
+        plan.push_back(std::move(t));
+      }
+      auto house = std::make_unique<TZefSet>();
+      house->AddItem(std::make_unique<TZefLine>(kBlack, 0, 0, 540, 300, 1));
+      house->AddItem(std::make_unique<TZefName>("Haus", 20, 20));
+      plan.push_back(std::move(house));
+    }
+    const QString path = File(empty ? "leer.glp" : "plan.glp");
+    EXPECT_TRUE(TZefArchive().WritePlan(path.toStdString(), plan).ok);
+    return path;
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(ToolPrint, SheetsInPrintOrderOnePageEach) {
+  const QString plan = WritePlan();
+  const Result r = Run({"print", plan, File("plan.pdf"), "--scale", "1"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto pages = testing::PdfReader(File("plan.pdf")).Pages();
+  // 540 x 300 mm on A4 less Qt's margins (about 203 x 290 mm): 3 columns, 2 rows.
+  ASSERT_EQ(pages.size(), 6u);
+  const char* want[] = {"Zeile 1, Spalte 1", "Zeile 2, Spalte 1", "Zeile 1, Spalte 2",
+                        "Zeile 2, Spalte 2", "Zeile 1, Spalte 3", "Zeile 2, Spalte 3"};
+  for (size_t i = 0; i < pages.size(); ++i) {
+    ASSERT_FALSE(pages[i].texts.empty());
+    EXPECT_EQ(pages[i].texts[0], want[i]);
+  }
+
+  // Fitted onto one sheet: the plan's size; a selected area: no heading; A3 landscape.
+  ASSERT_EQ(Run({"print", plan, File("one.pdf"), "--page", "A3", "--landscape"}).code, 0);
+  const auto one = testing::PdfReader(File("one.pdf")).Pages();
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].texts.at(0), "Zefkon Gleisplan: [541x301]");
+  EXPECT_NEAR(one[0].widthMm, 420, 1);
+  EXPECT_NEAR(one[0].heightMm, 297, 1);
+  ASSERT_EQ(Run({"print", plan, File("area.pdf"), "--area", "0", "0", "100", "100", "--mode", "0"}).code, 0);
+  const auto area = testing::PdfReader(File("area.pdf")).Pages();
+  ASSERT_EQ(area.size(), 1u);
+  for (const std::string& t : area[0].texts) EXPECT_EQ(t.find("Zefkon Gleisplan"), std::string::npos) << t;
+}
+
+TEST_F(ToolPrint, FailuresSayWhyAndKeepTheOldFile) {
+  const QString plan = WritePlan();
+  QFile good(File("good.pdf"));
+  ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+  good.write("%PDF good");
+  good.close();
+  struct Case {
+    QStringList args;
+    int code;
+    const char* message;
+  } cases[] = {
+      {{"print", File("fehlt.glp"), File("good.pdf")}, 1, ""},
+      {{"print", WritePlan(true), File("good.pdf")}, 1, "keine sichtbaren Objekte"},
+      {{"print", plan, File("good.pdf"), "--scale", "0.0001"}, 1, "mehr als 5000"},
+      {{"print", plan, File("good.pdf"), "--scale", "abc"}, 2, "Ungültiger Maßstab"},
+      {{"print", plan, File("good.pdf"), "--scale", "-1"}, 2, "Ungültiger Maßstab"},
+      {{"print", plan, File("good.pdf"), "--page", "B5"}, 2, "Unbekanntes Papierformat"},
+      {{"print", plan, File("good.pdf"), "--area", "0", "0", "0", "5"}, 2, "keine Fläche"},
+      {{"print", plan, File("kein/ordner/x.pdf")}, 1, "Drucker"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    EXPECT_EQ(good.readAll(), "%PDF good");
+    good.close();
+  }
+  EXPECT_EQ(QDir(dir_.path()).entryList({"*.tmp-*"}), QStringList{});
+}
+
+TEST_F(ToolPrint, PartsListAsJsonTextAndExport) {
+  const QString plan = WritePlan();
+  const Result r = Run({"partslist", plan});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const nlohmann::json j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["size"], "Abmessung: 540x300");
+  EXPECT_EQ(j["length"], "Gleislänge: 400");
+  EXPECT_EQ(j["tracks"], "Anzahl Gleise: 4");
+  EXPECT_EQ(j["symbols"], "Anzahl Zubehör: 1");
+  EXPECT_EQ(j["track_lines"], nlohmann::json({"G231................2", "g231................1"}));
+  EXPECT_EQ(j["symbol_lines"], nlohmann::json({"Haus................1"}));
+
+  const Result printed = Run({"partslist", plan, "--printed"});
+  ASSERT_EQ(printed.code, 0);
+  EXPECT_EQ(printed.out,
+            "\n     *************************************************************\n"
+            "                             Zefkon Stückliste                   \n"
+            "     *************************************************************\n\n"
+            "     Verwendete Gleise:\n\n     G231     2\n     g231     1\n\n"
+            "     Verwendetes Zubehör:\n\n     Haus     1\n");
+
+  ASSERT_EQ(Run({"partslist", plan, "--export"}).code, 0);
+  QFile calc(File("CALC.001"));
+  ASSERT_TRUE(calc.open(QIODevice::ReadOnly));
+  EXPECT_EQ(calc.readAll(), "G231\r\ng231\r\nG231\r\nHaus\r\n");
+  calc.close();
+  // An empty plan leaves the file alone.
+  const Result empty = Run({"partslist", WritePlan(true), "--export"});
+  EXPECT_EQ(empty.code, 0);
+  EXPECT_NE(empty.err.find("nicht geschrieben"), std::string::npos);
+  ASSERT_TRUE(calc.open(QIODevice::ReadOnly));
+  EXPECT_EQ(calc.readAll(), "G231\r\ng231\r\nG231\r\nHaus\r\n");
+  EXPECT_EQ(Run({"partslist", plan, "--wrong"}).code, 2);
+}
+
+}  // namespace
+}  // namespace zefkon
