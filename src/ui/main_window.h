@@ -53,6 +53,7 @@ class TMainForm : public QMainWindow, public EditorHost {
   bool AskTextEntry(std::string& text, std::string& size) override;
   ClearanceChoice AskClearanceProfile(ClearanceVehicle& vehicle, bool routeEmpty) override;
   bool AskBaseboard(BaseboardValues& values) override;
+  bool RunCloseDialog(CloseRequest& request) override;
   bool ChoosePlanFile(FilePurpose purpose, std::string& dialogDir, std::string& fileName) override;
   bool ChooseSaveFile(const std::string& startDir, std::string& fileName) override;
   bool ChooseTrackPiece(std::string& trackLibraryDir, std::string& currentLibrary, std::string& currentTrack,
@@ -169,6 +170,7 @@ class TMainForm : public QMainWindow, public EditorHost {
   class TTextDialog* textDialog_ = nullptr;
   class TLichtraumDlg* lichtraumDialog_ = nullptr;
   class TDeskDlg* deskDialog_ = nullptr;
+  class TZefCloseDlg* closeDialog_ = nullptr;
   TBibselDlg* bibselDialog_ = nullptr;
   TPrevOpenDlg* prevOpenDialog_ = nullptr;
   TPrintPreview* printPreview_ = nullptr;

@@ -1,0 +1,303 @@
+// The gap-closing dialog "Schließen".
+#include "ui/close_dialog.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "closing/piece_list.h"
+#include "model/cp1252.h"
+
+namespace zefkon {
+
+namespace {
+
+constexpr int kLineRole = Qt::UserRole;  // the line in Windows-1252 bytes
+constexpr int kCompleteRole = Qt::UserRole + 1;
+
+// A number with 2 decimals, right-aligned in at least 5 characters.
+QString Number(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%5.2f", v);
+  return QString::fromLatin1(buf);
+}
+
+QString FromCp1252(const std::string& bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
+
+QPushButton* Button(QWidget* parent, const char* name, const char* text, int x, int y, int w = 75, int h = 25) {
+  auto* b = new QPushButton(QString::fromUtf8(text), parent);
+  b->setObjectName(name);
+  b->setGeometry(x, y, w, h);
+  b->setAutoDefault(false);
+  return b;
+}
+
+QLabel* Label(QWidget* parent, const char* name, int x, int y, int w) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(name);
+  l->setGeometry(x, y, w, 17);
+  l->setFont(QFont("Monospace"));
+  return l;
+}
+
+}  // namespace
+
+TZefCloseDlg::TZefCloseDlg(QWidget* parent) : QDialog(parent) {
+  setObjectName("TZefCloseDlg");
+  setWindowTitle(QString::fromUtf8("Schließen"));
+  setFixedSize(560, 356);
+
+  auto* pieces = new QLabel(QString::fromUtf8("Gleise für die Suche:"), this);
+  pieces->setGeometry(8, 4, 260, 17);
+  pieceList_ = new QListWidget(this);
+  pieceList_->setObjectName("UsedTrackCListBox");
+  pieceList_->setGeometry(8, 24, 260, 220);
+  pieceList_->setFont(QFont("Monospace"));
+  upBtn_ = Button(this, "UpBtn", "Auf", 8, 250, 60);
+  downBtn_ = Button(this, "DownBtn", "Ab", 72, 250, 60);
+  saveBtn_ = Button(this, "SaveBtn", "Speichern", 136, 250, 80);
+
+  auto* results = new QLabel(QString::fromUtf8("Ergebnisse:"), this);
+  results->setGeometry(280, 4, 270, 17);
+  resultList_ = new QListWidget(this);
+  resultList_->setObjectName("CloseResultListBox");
+  resultList_->setGeometry(280, 24, 270, 220);
+  foundLabel_ = Label(this, "FoundLabel", 280, 250, 120);
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName("ProgressBar1");
+  progress_->setGeometry(400, 250, 150, 17);
+  progress_->setRange(0, 100);
+  progress_->setTextVisible(false);
+
+  xLabel_ = Label(this, "XOffsetLabel", 8, 280, 260);
+  yLabel_ = Label(this, "YOffsetLabel", 8, 298, 260);
+  angleLabel_ = Label(this, "AngleOffsetLabel", 280, 280, 270);
+
+  searchBtn_ = Button(this, "SearchBtn", "Suchen", 280, 320);
+  anwendenBtn_ = Button(this, "AnwendenBtn", "Anwenden", 370, 320);
+  cancelBtn_ = Button(this, "CancelBtn", "Abbrechen", 56, 320);
+  // The stop button lies exactly over the cancel button: only one of them is there at a time.
+  stopBtn_ = Button(this, "StopSearchBtn", "Anhalten", 56, 320);
+  stopBtn_->hide();
+
+  timer1_ = new QTimer(this);
+  timer1_->setObjectName("Timer1");
+  timer1_->setInterval(250);
+  poll_ = new QTimer(this);
+  poll_->setInterval(20);
+
+  connect(searchBtn_, &QPushButton::clicked, this, [this] { SearchBtnClick(); });
+  connect(stopBtn_, &QPushButton::clicked, this, [this] { StopSearchBtnClick(); });
+  connect(anwendenBtn_, &QPushButton::clicked, this, [this] { AnwendenBtnClick(); });
+  connect(cancelBtn_, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+  connect(upBtn_, &QPushButton::clicked, this, [this] { UpBtnClick(); });
+  connect(downBtn_, &QPushButton::clicked, this, [this] { DownBtnClick(); });
+  connect(saveBtn_, &QPushButton::clicked, this, [this] { SaveBtnClick(); });
+  connect(resultList_, &QListWidget::itemSelectionChanged, this, [this] { CloseResultListBoxClick(); });
+  connect(resultList_, &QListWidget::itemDoubleClicked, this, [this] {
+    if (anwendenBtn_->isEnabled()) AnwendenBtnClick();
+  });
+  connect(timer1_, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  connect(poll_, &QTimer::timeout, this, [this] { TakeResults(); });
+}
+
+TZefCloseDlg::~TZefCloseDlg() = default;
+
+void TZefCloseDlg::SetCloseParams(const std::string& dir, const closing::GapEnd& a, const closing::GapEnd& b,
+                                  const closing::ClosingTolerances& tolerances) {
+  closeLibraryDir_ = dir;
+  a_ = a;
+  b_ = b;
+  tolerances_ = tolerances;
+}
+
+bool TZefCloseDlg::Execute(CloseRequest& request) {
+  SetCloseParams(request.libraryDir, {request.ax, request.ay, request.aAngle}, {request.bx, request.by, request.bAngle},
+                 {request.lengthTolerance, request.crossTolerance, request.angleTolerance});
+  FormShow();
+  exec();
+  request.result = CloseAccepted ? CloseResult : std::string();
+  return CloseAccepted;
+}
+
+void TZefCloseDlg::FormShow() {
+  CloseResult.clear();
+  CloseAccepted = false;
+  FoundCount = 0;
+  foundLabel_->setText("0");
+  progress_->setValue(0);
+  results_.clear();
+  resultList_->clear();
+  anwendenBtn_->setEnabled(false);
+  pieceList_->clear();
+  for (const closing::PieceEntry& e : closing::ReadTracks(closeLibraryDir_)) {
+    auto* item = new QListWidgetItem(FromCp1252(e.text), pieceList_);
+    item->setData(kLineRole, QByteArray::fromStdString(e.text));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(e.ticked ? Qt::Checked : Qt::Unchecked);
+  }
+  const closing::Gap g = closing::GapOffset(a_, b_);
+  xLabel_->setText("X-Versatz:     " + Number(g.GapDX));
+  yLabel_->setText("Y-Versatz:     " + Number(g.GapDY));
+  angleLabel_->setText("Winkelversatz: " + Number(g.GapAngle * 180.0 / std::numbers::pi) + QString::fromUtf8("°"));
+}
+
+std::vector<closing::PieceEntry> TZefCloseDlg::Entries() const {
+  std::vector<closing::PieceEntry> entries;
+  for (int i = 0; i < pieceList_->count(); ++i) {
+    const QListWidgetItem* item = pieceList_->item(i);
+    entries.push_back({item->data(kLineRole).toByteArray().toStdString(), item->checkState() == Qt::Checked});
+  }
+  return entries;
+}
+
+void TZefCloseDlg::SearchBtnClick() {
+  if (worker_.Busy()) return;
+  anwendenBtn_->setEnabled(false);
+  results_.clear();
+  resultList_->clear();
+  searchBtn_->setEnabled(false);
+  saveBtn_->setEnabled(false);
+  upBtn_->setEnabled(false);
+  downBtn_->setEnabled(false);
+  cancelBtn_->hide();
+  stopBtn_->show();
+  progress_->setValue(0);
+  FoundCount = 0;
+  foundLabel_->setText("0");
+  CloseAccepted = false;
+  closing::SearchInput in;
+  in.entries = Entries();
+  in.a = a_;
+  in.b = b_;
+  in.tolerances = tolerances_;
+  worker_.Start(std::move(in));
+  timer1_->start();
+  poll_->start();
+}
+
+void TZefCloseDlg::StopSearchBtnClick() { worker_.Stop(); }
+
+void TZefCloseDlg::ShowResult(int row, const closing::ResultLine& line) {
+  QListWidgetItem* item = resultList_->item(row);
+  item->setText(FromCp1252(line.line));
+  item->setData(kLineRole, QByteArray::fromStdString(line.line));
+  item->setData(kCompleteRole, line.complete);
+  // Lines the radius loop left behind do not close the gap; they stay, but look it.
+  item->setForeground(line.complete ? resultList_->palette().text() : QBrush(Qt::gray));
+  item->setToolTip(line.complete ? QString()
+                                 : QString::fromUtf8("Unvollständig: diese Gleise schließen die Lücke nicht ganz"));
+}
+
+void TZefCloseDlg::AddResult(const closing::ResultLine& line) {
+  results_.push_back(line);
+  new QListWidgetItem(resultList_);
+  ShowResult(resultList_->count() - 1, line);
+  ++FoundCount;
+}
+
+void TZefCloseDlg::TakeResults() {
+  bool finished = false;
+  for (const closing::SearchEvent& e : worker_.TakeEvents()) {
+    switch (e.kind) {
+      case closing::SearchEvent::Kind::Added: AddResult(e.line); break;
+      case closing::SearchEvent::Kind::Joined:
+        closing::ApplySearchEvent(results_, e);
+        delete resultList_->takeItem(static_cast<int>(e.index) + 1);
+        ShowResult(static_cast<int>(e.index), results_[e.index]);
+        break;
+      case closing::SearchEvent::Kind::Completed:
+        closing::ApplySearchEvent(results_, e);
+        ShowResult(static_cast<int>(e.index), results_[e.index]);
+        break;
+      case closing::SearchEvent::Kind::Finished: finished = true; break;
+    }
+  }
+  foundLabel_->setText(QString::number(FoundCount));
+  if (finished) SearchFinished();
+}
+
+void TZefCloseDlg::SearchFinished() {
+  poll_->stop();
+  timer1_->stop();
+  progress_->setValue(0);
+  searchBtn_->setEnabled(true);
+  saveBtn_->setEnabled(true);
+  upBtn_->setEnabled(true);
+  downBtn_->setEnabled(true);
+  stopBtn_->hide();
+  cancelBtn_->show();
+  if (resultList_->count() > 0) {
+    resultList_->setCurrentRow(0);
+    anwendenBtn_->setEnabled(true);
+  }
+}
+
+void TZefCloseDlg::Timer1Timer() {
+  // A busy indicator: it goes round, it does not measure.
+  progress_->setValue(progress_->value() >= 100 ? 0 : progress_->value() + 1);
+}
+
+void TZefCloseDlg::CloseResultListBoxClick() {
+  if (!resultList_->selectedItems().isEmpty() && cancelBtn_->isVisibleTo(this)) anwendenBtn_->setEnabled(true);
+}
+
+void TZefCloseDlg::AnwendenBtnClick() {
+  QListWidgetItem* item = resultList_->currentItem();
+  if (!item || !item->isSelected()) return;
+  CloseResult = item->data(kLineRole).toByteArray().toStdString();
+  CloseAccepted = true;
+  accept();
+}
+
+void TZefCloseDlg::CancelBtnClick() {
+  CloseResult.clear();
+  CloseAccepted = false;
+  reject();
+}
+
+void TZefCloseDlg::done(int result) {
+  // Closing the window while a search runs ends the search first; nothing outlives the dialog.
+  if (worker_.Busy()) {
+    worker_.Stop();
+    worker_.Join();
+    TakeResults();
+  }
+  if (result != QDialog::Accepted) {
+    CloseResult.clear();
+    CloseAccepted = false;
+  }
+  QDialog::done(result);
+}
+
+void TZefCloseDlg::MoveEntry(int from, int to) {
+  QListWidgetItem* item = pieceList_->takeItem(from);
+  pieceList_->insertItem(to, item);
+  pieceList_->setCurrentRow(to);
+}
+
+void TZefCloseDlg::UpBtnClick() {
+  const int row = pieceList_->currentRow();
+  if (row > 0) MoveEntry(row, row - 1);
+}
+
+void TZefCloseDlg::DownBtnClick() {
+  const int row = pieceList_->currentRow();
+  if (row >= 0 && row + 1 < pieceList_->count()) MoveEntry(row, row + 1);
+}
+
+void TZefCloseDlg::SaveBtnClick() {
+  const closing::SaveResult r = closing::WriteClosingList(closeLibraryDir_, Entries());
+  if (!r.ok)
+    QMessageBox::critical(
+        this, QString::fromUtf8("Schließen"),
+        QString::fromUtf8("LIBRARY.INI kann nicht gespeichert werden.\n") + QString::fromStdString(r.message));
+}
+
+}  // namespace zefkon
