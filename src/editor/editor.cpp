@@ -383,8 +383,13 @@ void Editor::ScreenToPlan(int sx, int sy, double& x, double& y) const {
 }
 
 std::string Editor::CoordinateText(double x, double y) const {
-  if (Settings.UnitInch) return PadLeft(FormatNumber(x / 25.4, 2), 6) + "," + PadLeft(FormatNumber(y / 25.4, 2), 6);
-  return PadLeft(FormatNumber(x, 1), 6) + "," + PadLeft(FormatNumber(y, 1), 6);
+  // A coordinate that rounds to zero shows no sign: "-0.0" looks like a fault.
+  const auto f = [](double v, int decimals) {
+    std::string s = FormatNumber(v, decimals);
+    return s.starts_with('-') && s.find_first_not_of("-0.") == std::string::npos ? s.substr(1) : s;
+  };
+  if (Settings.UnitInch) return PadLeft(f(x / 25.4, 2), 6) + "," + PadLeft(f(y / 25.4, 2), 6);
+  return PadLeft(f(x, 1), 6) + "," + PadLeft(f(y, 1), 6);
 }
 
 bool Editor::KeyPressed(char key) {

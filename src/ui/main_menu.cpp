@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 
 #include "ui/main_window.h"
 
@@ -12,6 +13,23 @@ namespace zefkon {
 namespace {
 constexpr const char* kHasCommand = "zefkonHasCommand";
 constexpr const char* kHelpContext = "zefkonHelpContext";
+
+// A menu does not make a disabled entry current, so no hint of it would reach the
+// status bar; this shows the hint of whatever entry is under the mouse.
+class DisabledEntryHints : public QObject {
+ public:
+  DisabledEntryHints(QMenu* menu, QLabel* status) : QObject(menu), menu_(menu), status_(status) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MouseMove)
+      if (QAction* a = menu_->actionAt(static_cast<QMouseEvent*>(e)->position().toPoint()); a && !a->isEnabled())
+        status_->setText(a->statusTip());
+    return false;
+  }
+
+ private:
+  QMenu* menu_;
+  QLabel* status_;
+};
 }  // namespace
 
 std::vector<TMainForm::MenuDef> TMainForm::MenuTable() {
@@ -31,10 +49,10 @@ std::vector<TMainForm::MenuDef> TMainForm::MenuTable() {
            {"Import", "Importieren... ", "", 0, "Importiert DOS-Gleispläne", &F::ImportCommand, true},
            {"SetupPrinter", "&Drucker einrichten...", "", 45, "Verändert die Druckereinstellungen",
             &F::SetupPrinterCommand, true},
-           {"PrintPlan", "&Gleisplan drucken...", "Ctrl+P", 16, "Druckt den aktuellen Gleisplan",
-            &F::PrintPlanCommand, false},
-           {"PrintList", "S&tückliste drucken", "", 46, "Druckt die Stückliste zum Gleisplan",
-            &F::PrintListCommand, false},
+           {"PrintPlan", "&Gleisplan drucken...", "Ctrl+P", 16, "Druckt den aktuellen Gleisplan", &F::PrintPlanCommand,
+            false},
+           {"PrintList", "S&tückliste drucken", "", 46, "Druckt die Stückliste zum Gleisplan", &F::PrintListCommand,
+            false},
            {"DateiExportMenu", "Stückliste e&xportieren", "", 47, "Exportiert eine Stückliste im ASCII-Format",
             &F::ExportListCommand, true},
            {"ExitItem", "&Beenden", "Alt+X", 0, "Beendet Zefkon und fordert zum Speichern auf", &F::ExitCommand, false},
@@ -128,6 +146,7 @@ void TMainForm::CreateMenu() {
     menu->menuAction()->setObjectName(QString(def.name) + "Action");
     menu->menuAction()->setStatusTip(QString::fromUtf8(def.hint));
     menu->setToolTipsVisible(false);
+    menu->installEventFilter(new DisabledEntryHints(menu, statusText_));
     for (const Entry& e : def.entries) {
       QAction* a = menu->addAction(QString::fromUtf8(e.caption));
       a->setObjectName(e.name);

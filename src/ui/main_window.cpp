@@ -38,6 +38,7 @@
 #include "ui/bibsel_dialog.h"
 #include "ui/clearance_dialog.h"
 #include "ui/desk_dialog.h"
+#include "ui/close_dialog.h"
 #include "ui/help_window.h"
 #include "ui/layer_dialog.h"
 #include "ui/option_dialog.h"
@@ -70,7 +71,8 @@ QString QtFileFilter(const char* filter) {
     QString patterns = parts[i + 1];
     patterns.replace(';', ' ');
     if (patterns == "*.*") patterns = "*";
-    result << parts[i] + " (" + patterns + ")";
+    // A name that already shows its patterns ("Gleisplan (*.glp)") is taken as it is.
+    result << (parts[i].endsWith("(" + patterns + ")") ? parts[i] : parts[i] + " (" + patterns + ")");
   }
   return result.join(";;");
 }
@@ -448,9 +450,9 @@ void TMainForm::ScrollBarReleased(bool horizontal) {
 
 QueryAnswer TMainForm::AskYesNoCancel(const std::string& text) {
   QMessageBox box(QMessageBox::Question, kTitle, Q(text), QMessageBox::NoButton, this);
-  QPushButton* yes = box.addButton("Ja", QMessageBox::YesRole);
-  QPushButton* no = box.addButton("Nein", QMessageBox::NoRole);
-  QPushButton* cancel = box.addButton("Abbrechen", QMessageBox::RejectRole);
+  QPushButton* yes = box.addButton("&Ja", QMessageBox::YesRole);
+  QPushButton* no = box.addButton("&Nein", QMessageBox::NoRole);
+  QPushButton* cancel = box.addButton("&Abbrechen", QMessageBox::RejectRole);
   box.setDefaultButton(yes);
   box.setEscapeButton(cancel);
   box.exec();
@@ -469,16 +471,6 @@ void TMainForm::ShowWarning(const std::string& text) {
   QMessageBox box(QMessageBox::Warning, kTitle, Q(text), QMessageBox::NoButton, this);
   box.setDefaultButton(box.addButton("OK", QMessageBox::AcceptRole));
   box.exec();
-}
-
-ClearanceChoice TMainForm::AskClearanceProfile(ClearanceVehicle& vehicle, bool routeEmpty) {
-  if (!lichtraumDialog_) lichtraumDialog_ = new TLichtraumDlg(this);
-  return lichtraumDialog_->Execute(vehicle, routeEmpty);
-}
-
-bool TMainForm::AskBaseboard(BaseboardValues& values) {
-  if (!deskDialog_) deskDialog_ = new TDeskDlg(this);
-  return deskDialog_->Execute(values);
 }
 
 void TMainForm::ShowInfo(const std::string& text) {
@@ -500,6 +492,11 @@ ClearanceChoice TMainForm::AskClearanceProfile(ClearanceVehicle& vehicle, bool r
 bool TMainForm::AskBaseboard(BaseboardValues& values) {
   if (!deskDialog_) deskDialog_ = new TDeskDlg(this);
   return deskDialog_->Execute(values);
+}
+
+bool TMainForm::RunCloseDialog(CloseRequest& request) {
+  if (!closeDialog_) closeDialog_ = new TZefCloseDlg(this);
+  return closeDialog_->Execute(request);
 }
 
 bool TMainForm::ChoosePlanFile(FilePurpose purpose, std::string& dialogDir, std::string& fileName) {

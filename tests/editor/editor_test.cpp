@@ -373,6 +373,11 @@ TEST_F(EditorTest, SnappingAndTheCoordinateDisplay) {
   EXPECT_EQ(editor->CoordinateText(x, y), "  10.0,  15.0");
   editor->Settings.UnitInch = true;
   EXPECT_EQ(editor->CoordinateText(25.4, -50.8), "  1.00, -2.00");
+  EXPECT_EQ(editor->CoordinateText(-0.001, -0.0), "  0.00,  0.00");  // never a negative zero
+  editor->Settings.UnitInch = false;
+  EXPECT_EQ(editor->CoordinateText(-0.04, -0.0), "   0.0,   0.0");
+  EXPECT_EQ(editor->CoordinateText(-0.05, -1e-9), "  -0.1,   0.0");
+  editor->Settings.UnitInch = true;
   editor->Settings.SnapX = 0;  // a zero step from the settings file must not break the mouse
   editor->ScreenToPlan(14, 387, x, y);
   EXPECT_TRUE(std::isfinite(x));

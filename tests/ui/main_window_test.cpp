@@ -132,6 +132,25 @@ TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrderWithSeparators) {
             "Enthält Befehle zum Bearbeiten von Gleisplänen");
 }
 
+// A disabled entry under the mouse shows its hint too, so the user learns what it would do.
+TEST_F(MainWindowTest, DisabledEntriesShowTheirHintUnderTheMouse) {
+  TestForm form(QStringList{});
+  form.show();
+  QApplication::processEvents();  // the start-up after the first show enables every entry
+  auto* menu = form.findChild<QMenu*>("Bearbeiten1");
+  ASSERT_NE(menu, nullptr);
+  menu->popup(QPoint(10, 10));
+  QApplication::processEvents();
+  QAction* cut = form.findChild<QAction*>("CutMenu");
+  ASSERT_FALSE(cut->isEnabled());  // nothing is selected
+  const QPoint at = menu->actionGeometry(cut).center();
+  QMouseEvent move(QEvent::MouseMove, at, menu->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(menu, &move);
+  EXPECT_EQ(form.findChild<QLabel*>("StatusBar")->text(),
+            "Schneidet die markierten Objekte aus und fügt sie in eine Zwischenablage");
+  menu->close();
+}
+
 TEST_F(MainWindowTest, EntriesHaveTheirCaptionsShortcutsAndHints) {
   TestForm form(QStringList{});
   struct EntryCase {
@@ -214,14 +233,16 @@ TEST_F(MainWindowTest, EditEntriesFollowPlanAndSelectionWhenTheMenuOpens) {
   form.Core().PlanList = testing::MakeMixedPlan(3);
   emit edit->aboutToShow();
   for (const char* name : planEntries) EXPECT_TRUE(ActionOf(form, name)->isEnabled()) << name;
-  EXPECT_FALSE(ActionOf(form, "NeueEbeneMenu")->isEnabled());  // nothing selected
 
+  // What works on the selection needs one; undo needs a command to take back.
+  const char* selectionEntries[] = {"CutMenu", "CopyMenu", "DeleteMenu", "NeueEbeneMenu"};
+  for (const char* name : selectionEntries) EXPECT_FALSE(ActionOf(form, name)->isEnabled()) << name;
   form.Core().SelectList.push_back(form.Core().PlanList[1].get());
   emit edit->aboutToShow();
-  EXPECT_TRUE(ActionOf(form, "NeueEbeneMenu")->isEnabled());
-  for (const char* name : alwaysGrey) EXPECT_FALSE(ActionOf(form, name)->isEnabled()) << name;
-  form.MainMenueEnableEntry();
-  for (const char* name : alwaysGrey) EXPECT_FALSE(ActionOf(form, name)->isEnabled()) << name;
+  for (const char* name : selectionEntries) EXPECT_TRUE(ActionOf(form, name)->isEnabled()) << name;
+  for (const char* name : {"DeleteAllMenu", "CloseMenu", "TurnMenu"})
+    EXPECT_TRUE(ActionOf(form, name)->isEnabled()) << name;
+  EXPECT_FALSE(ActionOf(form, "UndoMenu")->isEnabled());
   form.Core().SelectList.Clear();
 }
 
