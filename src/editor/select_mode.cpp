@@ -142,8 +142,15 @@ void Editor::SelectAll() {
 void Editor::DestroyObjects(const std::vector<TZefObj*>& doomed) {
   if (doomed.empty()) return;
   std::unordered_set<const TZefObj*> dying(doomed.begin(), doomed.end());
+  const double margin = PickTolerance();
   for (TZefObj* o : doomed) {
-    o->Erase(View);
+    // Erasing what lies wholly outside the window would draw nothing: it is not drawn at all. The
+    // margin covers what a box leaves out (label texts drawn at a size in pixels).
+    Bounds b;
+    o->GetBounds(b.MinX, b.MinY, b.MaxX, b.MaxY);
+    if (b.MaxX >= View.MinX - margin && b.MinX <= View.MaxX + margin && b.MaxY >= View.MinY - margin &&
+        b.MinY <= View.MaxY + margin)
+      o->Erase(View);
     if (auto* t = AsA<TZefTrackSet>(o)) UnlinkTrack(*t);
     UndoList.Forget(o);
   }

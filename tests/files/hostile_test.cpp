@@ -59,7 +59,7 @@ void WriteSparsePlan(const fs::path& p, off_t size) {
 std::string TinyExtentPlan() {
   OwnedList list;
   auto set = std::make_unique<TZefSet>();
-  set->AddItem(std::make_unique<TZefLine>(0, 0, 1e-310, 1e-310, 0, 1));
+  set->AddItem(std::make_unique<TZefLine>(0, 0, 0, 1e-310, 1e-310, 1));
   list.push_back(std::move(set));
   auto s = std::make_unique<TZefSetting>();
   s->S.GridOn = true;
