@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "closing/gap_search.h"
 #include "config/baseboard.h"
 #include "config/settings.h"
 #include "files/safe_write.h"
+#include "model/cp1252.h"
 #include "render/preview.h"
 
 namespace zefkon {
@@ -137,6 +139,41 @@ bool ScriptHost::AskBaseboard(BaseboardValues& values) {
     return false;
   }
   return true;
+}
+
+// "answer close "LINE"": the dialog "Schließen" runs its search to the end on its piece list (the
+// library's closing list ticks and orders it), then LINE is selected and "Anwenden" pressed. A line
+// the search does not list cannot be selected, so the dialog is cancelled and the lines it did list
+// are noted. "answer cancel" closes it with "Abbrechen".
+bool ScriptHost::RunCloseDialog(CloseRequest& request) {
+  request.result.clear();
+  if (!answers.empty() && answers.front().kind == "cancel") {
+    answers.pop_front();
+    return false;
+  }
+  const auto a = Take("close", "Schließen");
+  if (!a) return false;
+  closing::SearchInput in;
+  in.entries = closing::ReadTracks(request.libraryDir);
+  in.a = {request.ax, request.ay, request.aAngle};
+  in.b = {request.bx, request.by, request.bAngle};
+  in.tolerances = {request.lengthTolerance, request.crossTolerance, request.angleTolerance};
+  const closing::SearchOutput found = closing::StartSearch(in);
+  const std::string wanted = Utf8ToCp1252(a->words[0]);
+  for (const closing::ResultLine& r : found.lines)
+    if (r.line == wanted) {
+      request.result = wanted;
+      return true;
+    }
+  std::string listed;
+  constexpr std::size_t kShown = 10;
+  for (std::size_t i = 0; i < found.lines.size() && i < kShown; ++i)
+    listed += (i ? " " : "") + std::string("\"") + Cp1252ToUtf8(found.lines[i].line) + "\"";
+  if (found.lines.size() > kShown) listed += " …";
+  Print("note", "Dialog \"Schließen\": \"" + a->words[0] + "\" ist kein Ergebnis der Suche (" +
+                    std::to_string(found.lines.size()) + " gefunden" + (listed.empty() ? "" : ": " + listed) +
+                    "); abgebrochen");
+  return false;
 }
 
 bool ScriptHost::ChoosePlanFile(FilePurpose, std::string& dialogDir, std::string& fileName) {
@@ -511,6 +548,11 @@ bool ScriptRunner::AnswerKnown(const std::string& kind, const std::vector<std::s
         (w[6] == "erzeugen" || w[6] == "abbrechen"))
       return true;
     error = "erwartet: answer baseboard 1|2|3|4 A B C D E erzeugen|abbrechen";
+    return false;
+  }
+  if (kind == "close") {
+    if (w.size() == 1) return true;
+    error = "erwartet: answer close \"ZEILE\"";
     return false;
   }
   error = "unbekannte Antwort \"" + kind + "\"";

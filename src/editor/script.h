@@ -56,6 +56,7 @@ class ScriptHost : public EditorHost {
   bool AskTextEntry(std::string& text, std::string& size) override;
   ClearanceChoice AskClearanceProfile(ClearanceVehicle& vehicle, bool routeEmpty) override;
   bool AskBaseboard(BaseboardValues& values) override;
+  bool RunCloseDialog(CloseRequest& request) override;
   bool ChoosePlanFile(FilePurpose purpose, std::string& dialogDir, std::string& fileName) override;
   bool ChooseSaveFile(const std::string& startDir, std::string& fileName) override;
   bool ChooseTrackPiece(std::string& trackLibraryDir, std::string& currentLibrary, std::string& currentTrack,
