@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "editor/editor.h"
+#include "files/archive.h"
 #include "model/connect.h"
 #include "model/drawing.h"
 #include "model/tracks.h"
@@ -121,6 +123,46 @@ TEST_F(ClearanceModeTest, TheRouteGoesWithItsTrack) {
   editor->DestroyObjects({track});
   EXPECT_TRUE(editor->DriveList.empty());
   EXPECT_TRUE(editor->PlanList.empty());
+}
+
+// Every command that kills the route's track or replaces the plan empties the route, so that a
+// repaint in profile mode never walks ends that are gone (the sanitizer would see it).
+TEST_F(ClearanceModeTest, DeletingCuttingOrReplacingThePlanEmptiesTheRoute) {
+  const auto writeOtherPlan = [this] {
+    OwnedList plan;
+    auto t = std::make_unique<TZefStraight>(100);
+    t->AddItem(std::make_unique<TZefConnect>(nullptr, 0, 0, 30, 0, nullptr));
+    t->AddItem(std::make_unique<TZefConnect>(nullptr, 100, 0, 30, kPi, nullptr));
+    plan.push_back(std::move(t));
+    const std::string file = (dir / "other.glp").string();
+    EXPECT_TRUE(TZefArchive().WritePlan(file, plan).ok);
+    return file;
+  };
+  const struct {
+    const char* what;
+    std::function<void(Editor&)> run;
+  } cases[] = {
+      {"delete", [](Editor& e) { e.DeleteSelection(); }},
+      {"cut", [](Editor& e) { e.CutSelection(); }},
+      {"new plan", [](Editor& e) { e.NewPlan(); }},
+      {"open another plan", [&](Editor& e) { EXPECT_TRUE(e.LoadPlanFile(writeOtherPlan())); }},
+  };
+  bool first = true;
+  for (const auto& c : cases) {
+    if (!first) {
+      TearDown();
+      SetUp();
+    }
+    first = false;
+    editor->Modified = false;
+    editor->EditMode = 14;
+    editor->DriveList = {End(0), End(1)};
+    editor->SelectList = {track};
+    c.run(*editor);
+    EXPECT_TRUE(editor->DriveList.empty()) << c.what;
+    canvas.Clear();
+    editor->Paint();
+  }
 }
 
 TEST_F(ClearanceModeTest, ABaseboardIsAddedAtThePlansCornerAndMarksThePlanChanged) {
