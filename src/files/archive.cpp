@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "files/page_memory.h"
 #include "model/connect.h"
 #include "model/drawing.h"
 #include "model/record.h"
@@ -50,38 +51,29 @@ ObjPtr MakeItem(std::uint8_t tag) {
   }
 }
 
-// Working tables of the reader, kept per thread between reads: a large plan
-// read again then neither copies them while they grow nor faults in their
-// memory anew. Emptied on every use; a very large one is let go. One reader
-// runs at a time on a thread (reading never starts another read).
-template <class T>
-std::vector<T>& Scratch() {
-  thread_local std::vector<T> v;
-  if (v.capacity() * sizeof(T) > (64u << 20)) std::vector<T>().swap(v);
-  v.clear();
-  return v;
-}
-
 // Identifier table. Files written by this program number their objects
 // densely and in order, so the table is usually a plain array indexed by
 // identifier, and a partner (written nearby) is found in nearby memory. Sparse
 // identifiers from elsewhere are sorted and looked up by halving, so no choice
 // of identifiers can make re-linking slow (a hash with a fixed function could
 // be flooded with colliding ones). Either way the first object with an
-// identifier wins.
+// identifier wins. Its tables are sized once from the file's length (every
+// registered object takes at least kMinEntryBytes of the file) and given back
+// when the read ends.
 class IdTable {
  public:
+  // 12 bytes an entry: a set by its place in the list, an end by its pending link.
   struct Entry {
     std::uint32_t id;
-    TZefObj* obj;
-    TZefSet* owner;  // for ends: the set that holds them; null for top-level sets
-    std::size_t offset;
-    std::int64_t link;  // for ends: their pending link
+    std::uint32_t offset;
+    std::int32_t ref;  // >= 0: the end of pending link ref; < 0: the top-level set at list index -ref-1
+    bool IsEnd() const { return ref >= 0; }
   };
+  static constexpr std::size_t kMinEntryBytes = 5;  // a tag and an identifier
 
-  void Add(std::uint32_t id, TZefObj* obj, TZefSet* owner, std::size_t offset, std::int64_t link) {
-    entries_.push_back({id, obj, owner, offset, link});
-  }
+  explicit IdTable(std::size_t fileBytes) : entries_(fileBytes / kMinEntryBytes + 1) {}
+
+  void Add(std::uint32_t id, std::uint32_t offset, std::int32_t ref) { entries_.push_back({id, offset, ref}); }
 
   // Builds the look-up; calls duplicate(entry) for every identifier seen before, in file order.
   template <class F>
@@ -95,7 +87,9 @@ class IdTable {
     const std::uint64_t range = static_cast<std::uint64_t>(hi) - lo + 1;
     if (range <= 8 * static_cast<std::uint64_t>(entries_.size()) + 1024) {
       base_ = lo;
-      direct_.assign(static_cast<std::size_t>(range), -1);
+      direct_ = PageArray<std::int32_t>(static_cast<std::size_t>(range));
+      direct_.resize_uninitialized(static_cast<std::size_t>(range));
+      std::fill(direct_.begin(), direct_.end(), -1);
       for (std::size_t k = 0; k < entries_.size(); ++k) {
         std::int32_t& slot = direct_[entries_[k].id - lo];
         if (slot >= 0)
@@ -105,7 +99,8 @@ class IdTable {
       }
       return;
     }
-    sorted_.resize(entries_.size());
+    sorted_ = PageArray<std::uint32_t>(entries_.size());
+    sorted_.resize_uninitialized(entries_.size());
     for (std::size_t k = 0; k < entries_.size(); ++k) sorted_[k] = static_cast<std::uint32_t>(k);
     std::sort(sorted_.begin(), sorted_.end(), [this](std::uint32_t a, std::uint32_t b) {
       return entries_[a].id != entries_[b].id ? entries_[a].id < entries_[b].id : a < b;
@@ -130,27 +125,34 @@ class IdTable {
   }
 
  private:
-  std::vector<Entry>& entries_ = Scratch<Entry>();
+  PageArray<Entry> entries_;
   std::uint32_t base_ = 0;
-  std::vector<std::int32_t> direct_;
-  std::vector<std::uint32_t> sorted_;
+  PageArray<std::int32_t> direct_;
+  PageArray<std::uint32_t> sorted_;
 };
 
+// A connection end waiting for its partner. The objects themselves are written
+// only at the end, from what the identifiers resolved to.
 struct PendingLink {
   TZefConnect* end;
   TZefSet* owner;
+  TZefSet* toSet;
   std::uint32_t partner, partnerSet;
-  std::size_t offset;
-  // Resolved from the identifiers; the objects themselves are written only at the end.
-  TZefConnect* toPartner = nullptr;
-  TZefSet* toSet = nullptr;
-  std::int64_t partnerLink = -1;
+  std::uint32_t offset;
+  std::int32_t partnerLink;  // the partner's own pending link; -1 while unresolved
 };
+
+// An end record with its tag and identifier; no other end can share these bytes.
+constexpr std::size_t kMinEndBytes = 5 + 40;
 
 class Reader {
  public:
   Reader(std::string_view bytes, OwnedList& list)
-      : bytes_(bytes), r_(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), list_(list), ids_() {}
+      : bytes_(bytes),
+        r_(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+        list_(list),
+        ids_(bytes.size()),
+        links_(bytes.size() / kMinEndBytes + 1) {}
 
   PlanReadStatus Run() {
     ReadEntries();
@@ -191,10 +193,6 @@ class Reader {
     return false;
   }
 
-  void Register(std::uint32_t id, TZefObj* obj, TZefSet* owner, std::size_t offset, std::int64_t link = -1) {
-    ids_.Add(id, obj, owner, offset, link);
-  }
-
   void ReadEntries() {
     while (!r_.AtEnd() && !status_.stopped) {
       const std::size_t at = r_.Offset();
@@ -221,8 +219,9 @@ class Reader {
         return;
       }
       auto* set = static_cast<TZefSet*>(obj.get());
+      const std::size_t index = list_.size();
       list_.push_back(std::move(obj));
-      Register(id, set, nullptr, idAt);
+      ids_.Add(id, static_cast<std::uint32_t>(idAt), -1 - static_cast<std::int32_t>(index));
       ReadItems(*set);
     }
   }
@@ -256,45 +255,52 @@ class Reader {
       auto* end = r_.refEnd == item.get() ? r_.refEnd : nullptr;
       owner.Items.push_back(std::move(item));
       if (end && r_.refPartner != 0) {
-        Register(id, end, &owner, idAt, static_cast<std::int64_t>(links_.size()));
-        links_.push_back({end, &owner, r_.refPartner, r_.refPartnerSet, at});
+        const auto link = static_cast<std::int32_t>(links_.size());
+        links_.push_back({end, &owner, nullptr, r_.refPartner, r_.refPartnerSet, static_cast<std::uint32_t>(at), -1});
+        ids_.Add(id, static_cast<std::uint32_t>(idAt), link);
       }
     }
   }
 
+  TZefSet* SetAt(const IdTable::Entry& e) const {
+    return static_cast<TZefSet*>(list_[static_cast<std::size_t>(-1 - e.ref)].get());
+  }
+
   // Re-linking works on the table of pending links and the identifier table
   // alone, so it does not chase pointers through the freshly read objects.
-  // Only ends are registered with an owner, and only top-level sets without one,
-  // which is how a reference of the wrong kind is recognised.
+  // Only ends are registered as ends, and only top-level sets as sets, which
+  // is how a reference of the wrong kind is recognised.
   void Relink() {
     ids_.Build([this](const IdTable::Entry& e) { Report(ReadProblem::DuplicateId, e.offset, e.id); });
-    for (PendingLink& l : links_) {
+    for (std::size_t k = 0; k < links_.size(); ++k) {
+      PendingLink& l = links_[k];
       const IdTable::Entry* p = ids_.Find(l.partner);
       const IdTable::Entry* s = ids_.Find(l.partnerSet);
-      const bool partnerIsEnd = p && p->owner != nullptr;
-      const bool setIsSet = s && s->owner == nullptr;
-      if ((p && !partnerIsEnd) || (s && !setIsSet) || (p && p->obj == l.end)) {
+      const bool partnerIsEnd = p && p->IsEnd();
+      const bool setIsSet = s && !s->IsEnd();
+      if ((p && !partnerIsEnd) || (s && !setIsSet) || (p && p->ref == static_cast<std::int32_t>(k))) {
         Report(ReadProblem::BadReference, l.offset, l.partner);
         continue;
       }
       if (!partnerIsEnd) continue;  // names nothing in this file: a free end
-      l.toPartner = static_cast<TZefConnect*>(p->obj);
-      l.toSet = setIsSet ? static_cast<TZefSet*>(s->obj) : nullptr;
-      l.partnerLink = p->link;
+      l.partnerLink = p->ref;
+      l.toSet = setIsSet ? SetAt(*s) : nullptr;
     }
     // A join holds both ways: an end whose partner does not point back, or whose
     // partner set does not own the partner, would leave a dangling reference once
     // one of the pieces is deleted. Such a half join is dissolved.
-    for (PendingLink& l : links_) {
-      if (!l.toPartner) {
+    for (std::size_t k = 0; k < links_.size(); ++k) {
+      PendingLink& l = links_[k];
+      if (l.partnerLink < 0) {
         l.end->Partner = nullptr;
         l.end->PartnerSet = nullptr;
         continue;
       }
       const PendingLink& back = links_[static_cast<std::size_t>(l.partnerLink)];
-      const bool mutual = back.toPartner == l.end && back.toSet == l.owner && l.toSet == back.owner;
+      const bool mutual =
+          back.partnerLink == static_cast<std::int32_t>(k) && back.toSet == l.owner && l.toSet == back.owner;
       if (!mutual) Report(ReadProblem::BadReference, l.offset, l.partner);
-      l.end->Partner = mutual ? l.toPartner : nullptr;
+      l.end->Partner = mutual ? back.end : nullptr;
       l.end->PartnerSet = mutual ? l.toSet : nullptr;
     }
   }
@@ -334,13 +340,16 @@ class Reader {
   RecordReader r_;
   OwnedList& list_;
   IdTable ids_;
-  std::vector<PendingLink>& links_ = Scratch<PendingLink>();
+  PageArray<PendingLink> links_;
   PlanReadStatus status_;
   std::size_t skipped_ = 0, skipStart_ = 0;
 };
 
-template <class List, class Get>
-void Serialize(const List& list, Get get, std::string& out) {
+// Writes the plan into out; whenever out has grown past flushAt it is handed to
+// flush (which empties it) so that a large plan never stands in memory whole.
+// Stops and returns false when flush fails.
+template <class List, class Get, class Flush>
+bool Serialize(const List& list, Get get, std::string& out, std::size_t flushAt, Flush flush) {
   out.append(TZefArchive::kHeader);
   RecordWriter w(out);
   for (const auto& entry : list) {
@@ -350,19 +359,46 @@ void Serialize(const List& list, Get get, std::string& out) {
     w.U8(tag);
     if (tag == TZefArchive::kSettingTag) {
       o->WriteRecord(w);
-      continue;
+    } else {
+      w.U32(o->Handle());
+      o->WriteRecord(w);
+      for (const ObjPtr& item : static_cast<const TZefSet*>(o)->Items) {
+        const std::uint8_t itemTag = ItemTag(item.get());
+        if (itemTag == 0) continue;  // the format has no place for it
+        w.U8(itemTag);
+        w.U32(item->Handle());
+        item->WriteRecord(w);
+        if (out.size() >= flushAt && !flush(out)) return false;
+      }
+      w.U8(0);
     }
-    w.U32(o->Handle());
-    o->WriteRecord(w);
-    for (const ObjPtr& item : static_cast<const TZefSet*>(o)->Items) {
-      const std::uint8_t itemTag = ItemTag(item.get());
-      if (itemTag == 0) continue;  // the format has no place for it
-      w.U8(itemTag);
-      w.U32(item->Handle());
-      item->WriteRecord(w);
-    }
-    w.U8(0);
+    if (out.size() >= flushAt && !flush(out)) return false;
   }
+  return true;
+}
+
+template <class List, class Get>
+void SerializeWhole(const List& list, Get get, std::string& out) {
+  Serialize(list, get, out, std::string::npos, [](std::string&) { return true; });
+}
+
+// Saving goes through a buffer of this size into the file; the buffer and the
+// kernel's write size keep each other busy without holding much memory.
+constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
+
+template <class List, class Get>
+WriteStatus WriteStreamed(const std::string& fileName, const List& list, Get get) {
+  return WriteFileSafely(fileName, [&](const ByteSink& put) {
+    std::string buffer;
+    // Room for the chunk and the object that passes its end (a set of many polygons can be large).
+    buffer.reserve(kWriteChunk + (kWriteChunk >> 2));
+    const auto flush = [&](std::string& out) {
+      const bool ok = put(out);
+      out.clear();
+      return ok;
+    };
+    return Serialize(list, get, buffer, kWriteChunk, flush) && flush(buffer);
+  });
 }
 
 }  // namespace
@@ -451,6 +487,8 @@ PlanReadStatus Refused(ReadProblem p) {
 PlanReadStatus TZefArchive::ReadPlanBytes(std::string_view bytes, OwnedList& List) {
   if (bytes.size() < kHeader.size() || bytes.substr(0, kHeader.size()) != kHeader)
     return Refused(ReadProblem::NotPlanFile);
+  // Offsets are kept in 32 bits; no plan comes near that, and the files read are far smaller.
+  if (bytes.size() > 0xFFFFFFFFu) return Refused(ReadProblem::TooLarge);
   const std::size_t before = List.size();
   try {
     Reader reader(bytes.substr(kHeader.size()), List);
@@ -467,14 +505,8 @@ PlanReadStatus TZefArchive::ReadPlanBytes(std::string_view bytes, OwnedList& Lis
 }
 
 PlanReadStatus TZefArchive::ReadPlan(const std::string& FileName, OwnedList& List) {
-  // The file buffer is kept between reads, so opening a large plan again does
-  // not fault in its size of fresh memory; a very large one is let go after use.
-  thread_local std::string bytes;
-  struct Trim {
-    ~Trim() {
-      if (bytes.capacity() > (64u << 20)) std::string().swap(bytes);
-    }
-  } trim;
+  // The file's bytes, its working tables and nothing else of the read outlive it.
+  FileInMemory bytes;
   switch (ReadWholeFile(FileName, bytes)) {
     case FileRead::Ok: break;
     case FileRead::Unreadable: return Refused(ReadProblem::NoFile);
@@ -482,30 +514,26 @@ PlanReadStatus TZefArchive::ReadPlan(const std::string& FileName, OwnedList& Lis
     case FileRead::TooLarge: return Refused(ReadProblem::TooLarge);
     case FileRead::OutOfMemory: return Refused(ReadProblem::OutOfMemory);
   }
-  return ReadPlanBytes(bytes, List);
+  return ReadPlanBytes(bytes.View(), List);
 }
 
 void TZefArchive::SerializePlan(const OwnedList& List, std::string& out) {
   out.reserve(out.size() + List.size() * 256);
-  Serialize(
+  SerializeWhole(
       List, [](const ObjPtr& p) { return p.get(); }, out);
 }
 
 void TZefArchive::SerializePlan(const std::vector<TZefObj*>& List, std::string& out) {
-  Serialize(
+  SerializeWhole(
       List, [](const TZefObj* p) { return p; }, out);
 }
 
 WriteStatus TZefArchive::WritePlan(const std::string& FileName, const OwnedList& List) {
-  std::string bytes;
-  SerializePlan(List, bytes);
-  return WriteFileSafely(FileName, bytes);
+  return WriteStreamed(FileName, List, [](const ObjPtr& p) { return p.get(); });
 }
 
 WriteStatus TZefArchive::WritePlan(const std::string& FileName, const std::vector<TZefObj*>& List) {
-  std::string bytes;
-  SerializePlan(List, bytes);
-  return WriteFileSafely(FileName, bytes);
+  return WriteStreamed(FileName, List, [](const TZefObj* p) { return p; });
 }
 
 }  // namespace zefkon

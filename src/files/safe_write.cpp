@@ -43,11 +43,31 @@ bool WriteAll(int fd, std::string_view data, int& err) {
   return true;
 }
 
-WriteStatus WriteDirect(const std::string& path, std::string_view data) {
+// Hands the producer a sink that writes to fd; err holds the first failure.
+bool Produce(int fd, const ByteProducer& produce, int& err) {
+  bool failed = false;
+  const ByteSink put = [&](std::string_view piece) {
+    if (failed) return false;
+    failed = !WriteAll(fd, piece, err);
+    return !failed;
+  };
+  const bool ok = produce(put) && !failed;
+  if (!ok && err == 0) err = EIO;
+  return ok;
+}
+
+WriteStatus WriteDirect(const std::string& path, const ByteProducer& produce) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) return Failure(path, errno);
   int err = 0;
-  if (!WriteAll(fd, data, err)) {
+  bool ok = false;
+  try {
+    ok = Produce(fd, produce, err);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (!ok) {
     ::close(fd);
     return Failure(path, err);
   }
@@ -91,6 +111,10 @@ std::string FileErrorText(int err) {
 }
 
 WriteStatus WriteFileSafely(const std::string& path, std::string_view data) {
+  return WriteFileSafely(path, [data](const ByteSink& put) { return put(data); });
+}
+
+WriteStatus WriteFileSafely(const std::string& path, const ByteProducer& produce) {
   std::string target = path;
   struct stat st {};
   bool exists = ::lstat(path.c_str(), &st) == 0;
@@ -105,7 +129,7 @@ WriteStatus WriteFileSafely(const std::string& path, std::string_view data) {
     }
   }
   if (exists && S_ISDIR(st.st_mode)) return Failure(path, EISDIR);
-  if (exists && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) return WriteDirect(target, data);
+  if (exists && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) return WriteDirect(target, produce);
   // Opening a pipe for writing waits for a reader that may never come.
   if (exists && !S_ISREG(st.st_mode)) return Failure(path, EINVAL, "das ist weder eine Datei noch ein Gerät");
   // Renaming over a file needs only the folder's permission; the file's own
@@ -130,7 +154,14 @@ WriteStatus WriteFileSafely(const std::string& path, std::string_view data) {
   if (fd < 0) return Failure(path, EEXIST);
 
   int err = 0;
-  bool ok = WriteAll(fd, data, err);
+  bool ok = false;
+  try {
+    ok = Produce(fd, produce, err);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
+  }
   if (ok && exists) ::fchmod(fd, mode);  // the umask may have narrowed it
   if (ok && ::fsync(fd) != 0) {
     err = errno;
@@ -203,6 +234,45 @@ FileRead ReadWholeFile(const std::string& path, std::string& out, std::size_t ma
     return FileRead::OutOfMemory;
   } catch (const std::length_error&) {
     std::string().swap(out);
+    return FileRead::OutOfMemory;
+  }
+  return FileRead::Ok;
+}
+
+FileRead ReadWholeFile(const std::string& path, FileInMemory& out, std::size_t maxBytes) {
+  out.pages_ = PageArray<char>();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return FileRead::Unreadable;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return FileRead::Unreadable;
+  if (!S_ISREG(st.st_mode)) return FileRead::NotRegular;
+  if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > maxBytes) return FileRead::TooLarge;
+  try {
+    // One byte more than the size, so that a file that grew meanwhile shows.
+    PageArray<char> buf(static_cast<size_t>(st.st_size) + 1);
+    size_t have = 0;
+    for (;;) {
+      if (have == buf.capacity()) {
+        if (buf.capacity() > maxBytes) return FileRead::TooLarge;
+        const size_t more = buf.capacity() < (1u << 16) ? (1u << 16) : buf.capacity() / 2;
+        PageArray<char> bigger(buf.capacity() + more);
+        std::memcpy(bigger.data(), buf.data(), have);
+        buf = std::move(bigger);
+      }
+      const ssize_t n = ::read(fd, buf.data() + have, buf.capacity() - have);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return FileRead::Unreadable;
+      if (n == 0) break;
+      have += static_cast<size_t>(n);
+    }
+    if (have > maxBytes) return FileRead::TooLarge;
+    buf.resize_uninitialized(have);
+    out.pages_ = std::move(buf);
+  } catch (const std::bad_alloc&) {
     return FileRead::OutOfMemory;
   }
   return FileRead::Ok;

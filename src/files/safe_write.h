@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "files/page_memory.h"
 
 namespace zefkon {
 
@@ -24,6 +27,15 @@ std::string FileErrorText(int err);
 // anything else that is not a regular file (a pipe, a socket) is refused.
 WriteStatus WriteFileSafely(const std::string& path, std::string_view data);
 
+// Takes the next piece of the file's bytes; false when it could not be written.
+using ByteSink = std::function<bool(std::string_view)>;
+// Produces a file's bytes piece by piece into the sink; false to stop (after a failed put).
+using ByteProducer = std::function<bool(const ByteSink&)>;
+// The same for a file that is produced while it is written, so that it never has to be
+// held in memory whole. The old file stays as it was when writing fails or the producer
+// throws (the exception is passed on).
+WriteStatus WriteFileSafely(const std::string& path, const ByteProducer& produce);
+
 // True for an existing regular file (or a link to one); never throws.
 bool IsRegularFile(const std::string& path);
 
@@ -37,5 +49,19 @@ constexpr std::size_t kMaxReadBytes = std::size_t{1} << 30;
 // exhaust the program), and so is a file that is or grows larger than maxBytes.
 // Never throws; out is empty unless the result is Ok.
 FileRead ReadWholeFile(const std::string& path, std::string& out, std::size_t maxBytes = kMaxReadBytes);
+
+// The bytes of a file in memory of their own: not zero-filled before the read, and
+// given back to the system whole when the object goes.
+class FileInMemory {
+ public:
+  std::string_view View() const { return {pages_.data(), pages_.size()}; }
+
+ private:
+  friend FileRead ReadWholeFile(const std::string& path, FileInMemory& out, std::size_t maxBytes);
+  PageArray<char> pages_;
+};
+
+// The same into FileInMemory; out is empty unless the result is Ok.
+FileRead ReadWholeFile(const std::string& path, FileInMemory& out, std::size_t maxBytes = kMaxReadBytes);
 
 }  // namespace zefkon

@@ -1,10 +1,13 @@
 // The plan object base classes, the settings object and the reference lists.
 #include "model/objects.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <new>
 
 #include "model/connect.h"
 #include "model/drawing.h"
@@ -78,7 +81,7 @@ namespace {
 #define ZEFKON_POOLED 1
 #endif
 
-// Free lists per 16-byte size class, refilled from 256 KiB chunks. Blocks are
+// Free lists per 16-byte size class, refilled from chunks. Blocks are
 // reused, never returned: a plan that is closed leaves its memory for the next.
 // Under AddressSanitizer every object goes to the general heap so that the
 // sanitizer sees each one.
@@ -95,10 +98,7 @@ class ObjectPool {
       return b;
     }
     const std::size_t bytes = c * kGranule;
-    if (left_ < bytes) {
-      cursor_ = static_cast<char*>(::operator new(kChunk));
-      left_ = kChunk;
-    }
+    if (left_ < bytes) NewChunk();
     void* p = cursor_;
     cursor_ += bytes;
     left_ -= bytes;
@@ -123,6 +123,30 @@ class ObjectPool {
   struct Block {
     Block* next;
   };
+
+  // A small plan takes small chunks from the heap. A large one (a read of many thousand
+  // objects) takes large chunks straight from the system, asking for large pages: filling
+  // memory page by page costs a fault for every 4 KiB, and those faults are most of what
+  // the first read of a large plan in a fresh process pays.
+  void NewChunk() {
+    if (taken_ < kLargeFrom) {
+      cursor_ = static_cast<char*>(::operator new(kChunk));
+      left_ = kChunk;
+      taken_ += kChunk;
+      return;
+    }
+    void* p = ::mmap(nullptr, kLargeChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    ::madvise(p, kLargeChunk, MADV_HUGEPAGE);
+#endif
+    cursor_ = static_cast<char*>(p);
+    left_ = kLargeChunk;
+    taken_ += kLargeChunk;
+  }
+  static constexpr std::size_t kLargeFrom = 2u << 20, kLargeChunk = 4u << 20;
+
+  std::size_t taken_ = 0;
   Block* free_[kClasses] = {};
   std::size_t live_ = 0;
   char* cursor_ = nullptr;

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "model/connect.h"
 #include "model/drawing.h"
 #include "model/tracks.h"
+#include "support/plan_factory.h"
 
 namespace zefkon {
 namespace {
@@ -560,6 +562,32 @@ TEST_F(PlanFiles, FailedWriteReportsAndKeepsTheOldFile) {
   EXPECT_FALSE(s.message.empty());
   EXPECT_FALSE(archive.WritePlan(dir.string(), list).ok);  // a folder is no file
   EXPECT_TRUE(fs::is_directory(dir));
+}
+
+// Saving streams the plan into the file through a buffer far smaller than a large plan:
+// the file holds exactly the bytes of the plan, and reads back whole.
+TEST_F(PlanFiles, AStreamedSaveIsExactlyThePlansBytes) {
+  const OwnedList plan = testing::MakeMixedPlan(20000);  // several times the write buffer
+  std::string bytes;
+  TZefArchive::SerializePlan(plan, bytes);
+  ASSERT_GT(bytes.size(), std::size_t{3} << 20);
+  const fs::path file = dir / "plan.glp";
+  ASSERT_TRUE(TZefArchive().WritePlan(file.string(), plan).ok);
+  std::ifstream in(file, std::ios::binary);
+  const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(written == bytes);
+  std::vector<TZefObj*> some;
+  for (std::size_t k = 0; k < plan.size(); k += 3) some.push_back(plan[k].get());
+  std::string someBytes;
+  TZefArchive::SerializePlan(some, someBytes);
+  ASSERT_TRUE(TZefArchive().WritePlan(file.string(), some).ok);
+  std::ifstream in2(file, std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in2), std::istreambuf_iterator<char>()) == someBytes);
+  OwnedList back;
+  EXPECT_TRUE(TZefArchive().ReadPlan(file.string(), back).clean());
+  EXPECT_EQ(back.size(), some.size());
+  // A large plan on a full device fails as a small one does.
+  EXPECT_FALSE(TZefArchive().WritePlan("/dev/full", plan).ok);
 }
 
 TEST_F(PlanFiles, MissingFileReadsNothing) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 #include "support/watchdog.h"
 
@@ -74,6 +75,60 @@ TEST_F(SafeWrite, APipeIsRefusedAtOnceAndADeviceIsWritten) {
     return {};
   }));
   EXPECT_TRUE(WriteFileSafely("/dev/null", "data").ok);
+}
+
+// A file produced piece by piece is the pieces in order; when the producer gives up or
+// throws, the old file stays as it was and no temporary file is left behind.
+TEST_F(SafeWrite, AProducedFileIsItsPiecesAndAFailedOneKeepsTheOldFile) {
+  const fs::path file = dir / "plan.glp";
+  ASSERT_TRUE(WriteFileSafely(file.string(), [](const ByteSink& put) {
+                return put("erst") && put("") && put(std::string(3 << 20, 'x')) && put("ende");
+              }).ok);
+  EXPECT_EQ(ReadBack(file), "erst" + std::string(3 << 20, 'x') + "ende");
+
+  ASSERT_TRUE(WriteFileSafely(file.string(), "alt").ok);
+  const WriteStatus gaveUp = WriteFileSafely(file.string(), [](const ByteSink& put) { return put("neu") && false; });
+  EXPECT_FALSE(gaveUp.ok);
+  EXPECT_FALSE(gaveUp.message.empty());
+  EXPECT_THROW(WriteFileSafely(file.string(),
+                               [](const ByteSink& put) -> bool {
+                                 put("neu");
+                                 throw std::bad_alloc();
+                               }),
+               std::bad_alloc);
+  EXPECT_EQ(ReadBack(file), "alt");
+  EXPECT_EQ(Entries(), 1u);
+
+  // On a full device the sink refuses, and the producer is told so.
+  int piecesAfterFailure = 0;
+  const WriteStatus full = WriteFileSafely("/dev/full", [&](const ByteSink& put) {
+    for (int k = 0; k < 4; ++k)
+      if (!put("data")) ++piecesAfterFailure;
+    return piecesAfterFailure == 0;
+  });
+  EXPECT_FALSE(full.ok);
+  EXPECT_NE(full.message.find("Datenträger ist voll"), std::string::npos) << full.message;
+  EXPECT_EQ(piecesAfterFailure, 4);
+}
+
+// A whole file read into memory of its own: its bytes exactly, nothing for an empty file,
+// nothing at all when refused.
+TEST_F(SafeWrite, AFileReadIntoItsOwnMemoryIsExactlyItsBytes) {
+  const fs::path big = dir / "big", empty = dir / "empty";
+  std::string bytes(1 << 20, '\0');
+  for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>(k * 7 + k / 251);
+  ASSERT_TRUE(WriteFileSafely(big.string(), bytes).ok);
+  ASSERT_TRUE(WriteFileSafely(empty.string(), "").ok);
+  FileInMemory in;
+  ASSERT_EQ(ReadWholeFile(big.string(), in), FileRead::Ok);
+  EXPECT_TRUE(in.View() == bytes);
+  ASSERT_EQ(ReadWholeFile(empty.string(), in), FileRead::Ok);
+  EXPECT_TRUE(in.View().empty());
+  EXPECT_EQ(ReadWholeFile(big.string(), in, bytes.size() - 1), FileRead::TooLarge);
+  EXPECT_TRUE(in.View().empty());
+  EXPECT_EQ(ReadWholeFile(dir.string(), in), FileRead::NotRegular);
+  EXPECT_EQ(ReadWholeFile((dir / "none").string(), in), FileRead::Unreadable);
+  EXPECT_TRUE(in.View().empty());
 }
 
 // Every message names its cause in German; the system's English text never
