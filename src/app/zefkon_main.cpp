@@ -1,6 +1,5 @@
 // zefkon: the desktop program.
 #include <QApplication>
-#include <QDateTime>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
@@ -9,9 +8,7 @@
 #include "ui/main_window.h"
 
 int main(int argc, char** argv) {
-  const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
   QApplication app(argc, argv);
-  app.setProperty("zefkonStartMs", startMs);
   QApplication::setApplicationName("Zefkon 4");
   // The toolkit's own dialogs (files, colours, printing) speak German like the rest of the program.
   QTranslator qtTranslator;

@@ -2,6 +2,8 @@
 #include "ui/main_window.h"
 #include "ui/text_dialog.h"
 
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
@@ -31,6 +33,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <functional>
 
 #include "config/options.h"
@@ -60,6 +64,27 @@ constexpr int kScrollRest = 50;
 const QString kTitle = QStringLiteral("Zefkon 4");
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// From the kernel's start time of this process (in clock ticks since boot), so that loading
+// the program and its libraries counts too.
+long long MillisecondsSinceProcessStart() {
+  std::FILE* f = std::fopen("/proc/self/stat", "r");
+  if (!f) return -1;
+  char line[1024] = {};
+  const size_t n = std::fread(line, 1, sizeof line - 1, f);
+  std::fclose(f);
+  line[n] = 0;
+  // The name in parentheses may hold blanks; the fields after it are counted from its end.
+  const char* p = std::strrchr(line, ')');
+  unsigned long long start = 0;
+  for (int field = 2; p && *p && field < 22; ++p)
+    if (*p == ' ') ++field;
+  if (!p || std::sscanf(p, "%llu", &start) != 1) return -1;
+  timespec now {};
+  ::clock_gettime(CLOCK_BOOTTIME, &now);
+  const long long ticks = ::sysconf(_SC_CLK_TCK);
+  return now.tv_sec * 1000LL + now.tv_nsec / 1000000 - static_cast<long long>(start) * 1000 / ticks;
+}
 std::string FileBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 QString FromFileBytes(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
@@ -397,14 +422,15 @@ void TMainForm::showEvent(QShowEvent* e) {
   shownOnce_ = true;
   // After the first layout, so the plan is fitted to the surface the user sees.
   QTimer::singleShot(0, this, [this] {
+    // Loading fits the view and the start asks for a picture again: the plan is drawn once, at the end.
+    screenBox_->HoldRenders();
     editor_->FirstActivate(arguments_);
+    screenBox_->ReleaseRenders();
     MainMenueEnableEntry();
-    // Start-up measurement: time from process start to the first painted plan, then quit.
+    // Start-up measurement: time from the start of the process to the first painted plan, then quit.
     if (qEnvironmentVariableIsSet("ZEFKON_STARTUP_PROBE")) {
       screenBox_->repaint();
-      const qint64 started = QCoreApplication::instance()->property("zefkonStartMs").toLongLong();
-      std::fprintf(stderr, "erstes Bild nach %lld ms\n",
-                   static_cast<long long>(QDateTime::currentMSecsSinceEpoch() - started));
+      std::fprintf(stderr, "erstes Bild nach %lld ms\n", MillisecondsSinceProcessStart());
       QCoreApplication::quit();
     }
   });

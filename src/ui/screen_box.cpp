@@ -69,8 +69,20 @@ void ScreenBox::Render() {
 }
 
 void ScreenBox::Repaint() {
+  if (held_) {
+    due_ = true;
+    return;
+  }
   Render();
   update();
+}
+
+void ScreenBox::ReleaseRenders() {
+  held_ = false;
+  if (due_) {
+    due_ = false;
+    Repaint();
+  }
 }
 
 void ScreenBox::paintEvent(QPaintEvent* e) {

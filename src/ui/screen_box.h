@@ -26,6 +26,9 @@ class ScreenBox : public QWidget {
   const QImage& Image() const { return image_; }
   // Renders the whole plan into the backing image and shows it.
   void Repaint();
+  // While held, a repaint only notes that one is due; releasing renders once if any was.
+  void HoldRenders() { held_ = true; }
+  void ReleaseRenders();
   // Called after every mouse release, once the editor has handled it.
   std::function<void()> afterMouseUp;
 
@@ -44,6 +47,7 @@ class ScreenBox : public QWidget {
   Editor* editor_ = nullptr;
   QImage image_;
   std::unique_ptr<QtCanvas> canvas_;
+  bool held_ = false, due_ = false;
 };
 
 }  // namespace zefkon
