@@ -1,4 +1,5 @@
-// The clearance profile: a vehicle drawn every 5 mm along a 10 m route into a 1920x1080 image.
+// The clearance profile: a vehicle drawn every 5 mm along a 10 m route into a 1920x1080 image,
+// alone and in a whole repaint of the plan.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include "model/tracks.h"
 #include "model/view.h"
 #include "render/clearance.h"
+#include "render/renderer.h"
 #include "support/recording_canvas.h"
 #include "ui/qt_canvas.h"
 
@@ -93,6 +95,26 @@ void BM_ProfileIntoImage(benchmark::State& state) {
   state.counters["route_mm"] = RouteLength(route.ends);
 }
 BENCHMARK(BM_ProfileIntoImage)->ArgName("winding")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A repaint in profile mode as the window meets it: the image cleared, the route's pieces drawn
+// realistically by the renderer, then the profile over them, all into 1920x1080.
+void BM_RepaintWithProfile(benchmark::State& state) {
+  Route route(state.range(0) != 0);
+  QImage image(1920, 1080, QImage::Format_RGB32);
+  RenderInput in;
+  in.plan = &route.plan;
+  in.route = &route.ends;
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    QtCanvas canvas(&image);
+    TScaleScreen view(&canvas);
+    view.ScreenRight = 1920;
+    view.ScreenBottom = 1080;
+    view.FitWindow(route.box.MinX, route.box.MinY, route.box.MaxX, route.box.MaxY);
+    DrawPlan(view, in);
+  }
+}
+BENCHMARK(BM_RepaintWithProfile)->ArgName("winding")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The geometry alone: the same walk drawn onto a canvas that only records the lines.
 void BM_ProfileGeometryOnly(benchmark::State& state) {
