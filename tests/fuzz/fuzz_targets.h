@@ -4,8 +4,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -13,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "closing/gap_search.h"
+#include "closing/piece_list.h"
 #include "config/ini_file.h"
 #include "config/settings.h"
 #include "files/archive.h"
@@ -20,6 +25,7 @@
 #include "files/library_builder.h"
 #include "files/symbol_builder.h"
 #include "model/connect.h"
+#include "model/cp1252.h"
 #include "model/record.h"
 #include "render/preview.h"
 #include "render/renderer.h"
@@ -248,6 +254,126 @@ inline void FuzzLibraryTable(std::string_view text) {
   }
   std::vector<SymbolEntry> symbols;
   ParseSymbolTable(text, symbols, error);
+}
+
+// Removes the folder below; a process that ends with _exit (the replay's watchdog child) calls it itself.
+inline void RemoveClosingLibrary() {
+  std::error_code ec;
+  std::filesystem::remove_all(ScratchFile("closing"), ec);
+}
+
+// A library folder of this process's own for the closing list: straights and curves whose names
+// are prefixes of one another, a lower-case stem, a name of 9 and one of 10 characters.
+inline const std::string& ClosingLibrary() {
+  static const std::string dir = [] {
+    const std::string d = ScratchFile("closing") + "/";
+    std::filesystem::create_directories(d);
+    TrackDrawing drawing;
+    drawing.SleeperWidth = 2.6, drawing.SleeperLength = 29, drawing.SleeperSpacing = 6.9;
+    drawing.TrackWidth = 18.3, drawing.RailWidth = 0.9, drawing.BarLength = 29;
+    const auto row = [](const char* stem, PieceKind kind, double length, double radius, double sweep) {
+      PieceRow r;
+      r.stem = stem, r.kind = kind, r.L = length, r.R = radius, r.W = sweep;
+      return r;
+    };
+    const PieceRow rows[] = {
+        row("G1", PieceKind::Straight, 100, 0, 0),         row("G12", PieceKind::Straight, 120.5, 0, 0),
+        row("g1a", PieceKind::Straight, 50, 0, 0),         row("ABCDEFGHI", PieceKind::Straight, 231, 0, 0),
+        row("ABCDEFGHIJ", PieceKind::Straight, 200, 0, 0), row("R2", PieceKind::Curve, 0, 437.5, 30),
+        row("R2B", PieceKind::Curve, 0, 437.5, 15),        row("r9", PieceKind::Curve, 0, 360, 7.5),
+    };
+    for (const PieceRow& row : rows) {
+      OwnedList list;
+      list.push_back(BuildPiece(drawing, row));
+      std::string bytes;
+      TZefArchive::SerializePlan(list, bytes);
+      WriteScratch(d + row.stem + ".sym", bytes);
+    }
+    std::atexit(RemoveClosingLibrary);
+    return d;
+  }();
+  return dir;
+}
+
+inline bool StartsWithNoCase(const std::string& text, const std::string& upperName) {
+  return text.size() >= upperName.size() && AsciiUpper(std::string_view(text).substr(0, upperName.size())) == upperName;
+}
+
+// A closing list as LIBRARY.INI (under one of its spellings) of a library folder: the names it
+// gives, the order and ticks they make, "Speichern" and reading back, and a search with the ticked
+// pieces whose lines name only ticked pieces.
+inline void FuzzClosingList(std::string_view bytes) {
+  using namespace closing;
+  const std::vector<std::string> names = ParseClosingListNames(bytes);
+  for (const std::string& n : names)
+    if (n.empty() || n.size() > 8 || n.front() == '*' || n.back() == ' ' ||
+        std::any_of(n.begin(), n.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+      Finding();
+
+  const std::string& dir = ClosingLibrary();
+  const char* spellings[] = {"LIBRARY.INI", "Library.ini", "library.INI"};
+  for (const char* s : spellings) ::unlink((dir + s).c_str());
+  WriteScratch(dir + spellings[bytes.size() % 3], bytes);
+
+  const std::vector<PieceEntry> base = ReadTrackEntries(dir);
+  std::vector<PieceEntry> sorted = ReadTracks(dir);
+  std::vector<PieceEntry> expected = base;
+  SortListBox(expected, names);
+  if (sorted != expected || sorted.size() != base.size()) Finding();
+  // The ticked entries come first, each named by a line; the others follow in their old order,
+  // named by none.
+  std::size_t ticked = 0;
+  while (ticked < sorted.size() && sorted[ticked].ticked) ++ticked;
+  std::vector<const PieceEntry*> rest;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (i >= ticked && sorted[i].ticked) Finding();
+    const bool named = std::any_of(names.begin(), names.end(),
+                                   [&](const std::string& n) { return StartsWithNoCase(sorted[i].text, n); });
+    if (named != sorted[i].ticked) Finding();
+    if (i >= ticked) rest.push_back(&sorted[i]);
+  }
+  std::size_t k = 0;
+  for (const PieceEntry& e : base)
+    if (k < rest.size() && rest[k]->text == e.text) ++k;
+  if (k != rest.size()) Finding();
+
+  // "Speichern" leaves one closing list in the folder, and reading it ticks at least what was ticked.
+  const SaveResult saved = WriteClosingList(dir, sorted);
+  if (!saved.ok || !saved.written) Finding();
+  int lists = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (AsciiUpper(entry.path().filename().string()) == "LIBRARY.INI") ++lists;
+  if (lists != 1) Finding();
+  const std::vector<PieceEntry> back = ReadTracks(dir);
+  for (const PieceEntry& e : sorted)
+    if (e.ticked && std::none_of(back.begin(), back.end(), [&](const PieceEntry& b) { return b.ticked && b.text == e.text; }))
+      Finding();
+
+  // A straight gap and a 45° one, searched with the ticked pieces.
+  SearchInput in;
+  in.entries = sorted;
+  in.a = {0, 0, 3.14159265358979323846};
+  for (const GapEnd& b : {GapEnd{341, 0, 3.14159265358979323846}, GapEnd{450, 180, 3.9269908169872414}}) {
+    in.b = b;
+    const SearchOutput out = StartSearch(in);
+    for (const ResultLine& line : out.lines) {
+      std::string_view left = line.line;
+      while (!left.empty()) {
+        const std::size_t comma = left.find(',');
+        if (comma == std::string_view::npos) Finding();
+        const std::string name(left.substr(0, comma));
+        left.remove_prefix(comma + 1);
+        const std::size_t next = left.find(',');
+        if (next == std::string_view::npos) Finding();
+        left.remove_prefix(next + 1);
+        if (std::none_of(sorted.begin(), sorted.end(), [&](const PieceEntry& e) {
+              return e.ticked && e.text.size() >= 9 && e.text.compare(0, name.size(), name) == 0 &&
+                     (name.size() == 9 || e.text[name.size()] == ' ');
+            }))
+          Finding();
+      }
+    }
+  }
 }
 
 }  // namespace zefkon::fuzz

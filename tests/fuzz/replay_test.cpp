@@ -37,6 +37,7 @@ TEST_P(FuzzCorpusReplay, EveryKeptInputRunsThroughItsTarget) {
       const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       GetParam().target(bytes);
     }
+    fuzz::RemoveClosingLibrary();
     return std::string();
   }));
 }
@@ -44,7 +45,8 @@ TEST_P(FuzzCorpusReplay, EveryKeptInputRunsThroughItsTarget) {
 INSTANTIATE_TEST_SUITE_P(Fuzz, FuzzCorpusReplay,
                          ::testing::Values(Corpus{"corpus", fuzz::FuzzPlan}, Corpus{"corpus_piece", fuzz::FuzzPiece},
                                            Corpus{"corpus_settings", fuzz::FuzzSettings},
-                                           Corpus{"corpus_library_table", fuzz::FuzzLibraryTable}),
+                                           Corpus{"corpus_library_table", fuzz::FuzzLibraryTable},
+                                           Corpus{"corpus_closing_list", fuzz::FuzzClosingList}),
                          [](const ::testing::TestParamInfo<Corpus>& i) {
                            std::string name = i.param.folder;
                            std::erase(name, '_');
