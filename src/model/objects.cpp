@@ -7,6 +7,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "model/connect.h"
@@ -135,16 +136,22 @@ class ObjectPool {
       taken_ += kChunk;
       return;
     }
-    void* p = ::mmap(nullptr, kLargeChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
+    // Mapped with room to start on a large-page boundary; the rest is unmapped again.
+    void* mapped = ::mmap(nullptr, kLargeChunk + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    char* p = static_cast<char*>(mapped);
+    const std::size_t head = (kLargePage - reinterpret_cast<std::uintptr_t>(p) % kLargePage) % kLargePage;
+    if (head > 0) ::munmap(p, head);
+    if (kLargePage > head) ::munmap(p + head + kLargeChunk, kLargePage - head);
+    p += head;
 #ifdef MADV_HUGEPAGE
     ::madvise(p, kLargeChunk, MADV_HUGEPAGE);
 #endif
-    cursor_ = static_cast<char*>(p);
+    cursor_ = p;
     left_ = kLargeChunk;
     taken_ += kLargeChunk;
   }
-  static constexpr std::size_t kLargeFrom = 2u << 20, kLargeChunk = 4u << 20;
+  static constexpr std::size_t kLargeFrom = 2u << 20, kLargeChunk = 4u << 20, kLargePage = 2u << 20;
 
   std::size_t taken_ = 0;
   Block* free_[kClasses] = {};
