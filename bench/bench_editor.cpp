@@ -2,6 +2,8 @@
 // 1920 × 1080 screen image (and its full repaint where the command asks for one).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -74,16 +76,26 @@ void BM_Place1000AtFreeEnds(benchmark::State& state) {
     s->editor.Settings.CurrentLibrary = "MC_H0";
     s->editor.CurrentTrack = "24188";
     s->editor.EditMode = 5;
-    s->editor.View.FitWindow(-1000, -100000, 190000, 100000);
+    // A working view of 19.2 m at 10 mm a pixel, following the line like the program does with
+    // screen tracking on: it scrolls (and repaints) whenever a new piece leaves the window.
+    s->editor.Settings.ScreenTracking = true;
+    s->editor.View.SetWindow(-1000, -5400, 18200, 5400);
     state.ResumeTiming();
     double x = 0;
     for (int i = 0; i < 1000; ++i) {
       s->Click(x, 0);
+      // The next click goes to the free end of the newest piece (clicking its joint would insert).
       auto* t = AsA<TZefTrackSet>(s->editor.PlanList.back().get());
-      x = t->NextEnd(t->FirstEnd())->X;
+      for (TZefConnect* e = t->FirstEnd(); e; e = t->NextEnd(e))
+        if (!e->PartnerSet && e->X > x - 1) x = e->X;
     }
     state.PauseTiming();
     if (s->editor.PlanList.size() != 1000) state.SkipWithError("pieces were not placed");
+    // Each piece went to the free end, none into a joint: the line is as long as its pieces and
+    // no piece was moved after it was laid.
+    if (std::fabs(x - 1000 * 188.3) > 1 || std::fabs(AsA<TZefTrackSet>(s->editor.PlanList[1].get())->FirstEnd()->X -
+                                                     188.3) > 1e-6)
+      state.SkipWithError("pieces were inserted, not placed at the end");
     s.reset();
     state.ResumeTiming();
   }
