@@ -1,6 +1,10 @@
 // zefkon-tool: headless commands on plan and library files (convert, check, dump, render, library building).
 #include <QGuiApplication>
 #include <QImage>
+#include <QSaveFile>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -42,6 +46,8 @@ const char* kUsage =
     "                    gibt die Stückliste aus oder schreibt CALC.001\n"
     "  close BIBLIOTHEK AX AY AWINKEL BX BY BWINKEL [--length-tol MM] [--cross-tol MM] [--angle-tol GRAD]\n"
     "                    sucht die Gleise, die die Lücke zwischen zwei Enden schließen (JSON)\n"
+    "  thumbnail PLAN AUS.png GRÖSSE\n"
+    "                    zeichnet ein Vorschaubild für Dateimanager\n"
     "\n"
     "'zefkon-tool BEFEHL --help' beschreibt einen Befehl.\n";
 
@@ -99,6 +105,21 @@ const char* kMksampleHelp =
     "BIBLIOTHEKEN und den Symbolen im Ordner ZUBEHÖR und schreibt ihn nach AUS.GLP.\n"
     "Fehlt ein Stück oder schließt sich ein Gleisring nicht, bleibt AUS.GLP\n"
     "unverändert (Rückgabewert 1).\n";
+
+// A file manager runs the thumbnailer on every plan a user merely looks at, so a hostile file
+// must not be able to keep it busy or make it eat the machine's memory.
+constexpr unsigned kThumbnailSeconds = 5;
+constexpr rlim_t kThumbnailAddressSpace = rlim_t{2} << 30;
+constexpr int kThumbnailMaxSize = 4096;
+
+const char* kThumbnailHelp =
+    "Aufruf: zefkon-tool thumbnail PLAN AUS.png GRÖSSE\n"
+    "\n"
+    "Zeichnet den ganzen Gleisplan realistisch, eingepasst in ein Quadrat von GRÖSSE\n"
+    "Pixeln (1 bis 4096) auf weißem Grund, und schreibt es als PNG-Bild nach AUS.png.\n"
+    "Für Dateimanager gedacht: nach 5 Sekunden oder bei mehr als 2 GiB Speicher bricht\n"
+    "der Befehl ab. Ist PLAN kein Gleisplan oder kann AUS.png nicht geschrieben werden,\n"
+    "ist der Rückgabewert 1 und AUS.png bleibt unverändert.\n";
 
 bool WantsHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
@@ -163,6 +184,17 @@ int Dump(int argc, char** argv) {
   return read.clean() ? 0 : 1;
 }
 
+// The whole plan fitted into the image, as the program's own drawing code draws it.
+void DrawPlanInto(QImage& image, const OwnedList& list, int mode) {
+  QtCanvas canvas(&image);
+  TScaleScreen view(&canvas);
+  view.DrawMode = mode;
+  Bounds box;
+  PlanExtentsOf(list, LayerSettings{}, box.MinX, box.MinY, box.MaxX, box.MaxY);
+  view.FitWindow(box.MinX, box.MinY, box.MaxX, box.MaxY);
+  for (const ObjPtr& o : list) o->Draw(view);
+}
+
 int Render(int argc, char** argv) {
   if (argc < 4) return Usage(kRenderHelp);
   int width = 1600, height = 1200, mode = kDrawRealistic;
@@ -192,21 +224,62 @@ int Render(int argc, char** argv) {
   }
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(Qt::white);
-  {
-    QtCanvas canvas(&image);
-    TScaleScreen view(&canvas);
-    view.DrawMode = mode;
-    Bounds box;
-    PlanExtentsOf(list, LayerSettings{}, box.MinX, box.MinY, box.MaxX, box.MaxY);
-    view.FitWindow(box.MinX, box.MinY, box.MaxX, box.MaxY);
-    for (const ObjPtr& o : list) o->Draw(view);
-  }
+  DrawPlanInto(image, list, mode);
   if (!image.save(QString::fromLocal8Bit(argv[3]), "PNG")) {
     std::fprintf(stderr, "Das Bild %s kann nicht geschrieben werden.\n", argv[3]);
     return 1;
   }
   PrintIssues(argv[2], read);
   return read.clean() ? 0 : 1;
+}
+
+// The time and memory bounds, set before the file is touched. The alarm's default action ends the
+// process, whatever it is doing. The address-space limit cannot apply under AddressSanitizer,
+// which reserves terabytes of shadow memory up front.
+void BoundThumbnailer() {
+  ::alarm(kThumbnailSeconds);
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool sanitized = true;
+#elif defined(__has_feature)
+  constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+  constexpr bool sanitized = false;
+#endif
+  if (!sanitized) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > kThumbnailAddressSpace)) {
+      limit.rlim_cur = kThumbnailAddressSpace;
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
+  }
+}
+
+int Thumbnail(int argc, char** argv) {
+  if (argc != 5) return Usage(kThumbnailHelp);
+  char* end = nullptr;
+  const long size = std::strtol(argv[4], &end, 10);
+  if (end == argv[4] || *end != '\0' || size < 1 || size > kThumbnailMaxSize) {
+    std::fprintf(stderr, "Ungültige Bildgröße: %s\n", argv[4]);
+    return 2;
+  }
+  TZefArchive archive;
+  OwnedList list;
+  const PlanReadStatus read = archive.ReadPlan(argv[2], list);
+  if (read.NothingRead()) {
+    std::fprintf(stderr, "%s: kein lesbarer Gleisplan.\n", argv[2]);
+    return 1;
+  }
+  // What a damaged plan still holds is shown; a thumbnail is no place for its faults.
+  QImage image(static_cast<int>(size), static_cast<int>(size), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  DrawPlanInto(image, list, kDrawRealistic);
+  // Written aside and renamed, so a run cut short never leaves half a picture behind.
+  QSaveFile file(QString::fromLocal8Bit(argv[3]));
+  if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+    std::fprintf(stderr, "Das Bild %s kann nicht geschrieben werden.\n", argv[3]);
+    return 1;
+  }
+  return 0;
 }
 
 int Mklib(int argc, char** argv) {
@@ -239,6 +312,77 @@ int Mksample(int argc, char** argv) {
   return 0;
 }
 
+struct Command {
+  const char* name;
+  const char* help;
+  int (*run)(int, char**);
+  bool needsGui;  // text needs fonts, and fonts need a GUI application (but no display)
+};
+
+// clang-format off
+const Command kCommands[] = {
+    {"convert", kConvertHelp, Convert, false},
+    {"check", kCheckHelp, Check, false},
+    {"dump", kDumpHelp, Dump, false},
+    {"render", kRenderHelp, Render, true},
+    {"mklib", kMklibHelp, Mklib, false},
+    {"mksym", kMksymHelp, Mksym, false},
+    {"mksample", kMksampleHelp, Mksample, false},
+    {"play", kPlayHelp, Play, true},
+    {"print", kPrintHelp, PrintCommand, true},
+    {"partslist", kPartslistHelp, PartslistCommand, false},
+    {"close", kCloseHelp, CloseCommand, false},
+    {"thumbnail", kThumbnailHelp, Thumbnail, true},
+};
+// clang-format on
+
+// One line of help text as roff: backslashes and minus signs kept literal, a leading dot or quote
+// not taken for a request.
+std::string RoffLine(const std::string& line) {
+  std::string out;
+  if (!line.empty() && (line[0] == '.' || line[0] == '\'')) out = "\\&";
+  for (char c : line) {
+    if (c == '\\')
+      out += "\\e";
+    else if (c == '-')
+      out += "\\-";
+    else
+      out += c;
+  }
+  return out;
+}
+
+// A text kept as typed (the help texts are laid out for a terminal already).
+std::string RoffBlock(const std::string& text) {
+  std::string out = ".nf\n";
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    out += line.empty() ? std::string(".sp\n") : RoffLine(line) + "\n";
+    start = end + 1;
+  }
+  return out + ".fi\n";
+}
+
+// The manual page, made from the very texts --help prints, so the two never differ.
+std::string ManPage() {
+  std::string page =
+      ".\\\" Erzeugt von zefkon-tool --man; nicht von Hand bearbeiten.\n"
+      ".TH ZEFKON-TOOL 1 \"\" \"Zefkon\" \"Zefkon\"\n"
+      ".SH NAME\n"
+      "zefkon\\-tool \\- Gleispläne und Bibliotheken ohne Fenster bearbeiten\n"
+      ".SH ÜBERSICHT\n";
+  page += RoffBlock(kUsage);
+  page += ".SH BEFEHLE\n";
+  for (const Command& c : kCommands) {
+    page += ".SS " + RoffLine(c.name) + "\n";
+    page += RoffBlock(c.help);
+  }
+  return page;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -246,35 +390,19 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;
   }
+  if (argc == 2 && std::strcmp(argv[1], "--man") == 0) {
+    std::fputs(ManPage().c_str(), stdout);
+    return 0;
+  }
   const std::string cmd = argv[1];
-  struct Command {
-    const char* name;
-    const char* help;
-    int (*run)(int, char**);
-  };
-  // clang-format off
-  const Command commands[] = {
-      {"convert", kConvertHelp, Convert},
-      {"check", kCheckHelp, Check},
-      {"dump", kDumpHelp, Dump},
-      {"render", kRenderHelp, Render},
-      {"mklib", kMklibHelp, Mklib},
-      {"mksym", kMksymHelp, Mksym},
-      {"mksample", kMksampleHelp, Mksample},
-      {"play", kPlayHelp, Play},
-      {"print", kPrintHelp, PrintCommand},
-      {"partslist", kPartslistHelp, PartslistCommand},
-      {"close", kCloseHelp, CloseCommand},
-  };
-  // clang-format on
-  for (const Command& c : commands) {
+  for (const Command& c : kCommands) {
     if (cmd != c.name) continue;
     if (WantsHelp(argc, argv)) {
       std::fputs(c.help, stdout);
       return 0;
     }
-    if (cmd == "render" || cmd == "play" || cmd == "print") {
-      // Text needs fonts, and fonts need a GUI application, but no display.
+    if (cmd == "thumbnail") BoundThumbnailer();
+    if (c.needsGui) {
       if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
       QGuiApplication app(argc, argv);
       return c.run(argc, argv);

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/tool_commands.h"
+#include "config/program_folder.h"
 #include "editor/script.h"
 #include "ui/qt_canvas.h"
 
@@ -55,7 +56,7 @@ class ImageSurface : public ScriptSurface {
 std::string ProgramFolder() {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string("./") : exe.parent_path().string() + "/";
+  return DataFolderOf(ec ? std::string("./") : exe.parent_path().string() + "/");
 }
 
 }  // namespace

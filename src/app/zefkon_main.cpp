@@ -10,6 +10,8 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Zefkon 4");
+  // Lets the desktop match the window to the menu entry and its icon.
+  QGuiApplication::setDesktopFileName("zefkon");
   // The toolkit's own dialogs (files, colours, printing) speak German like the rest of the program.
   QTranslator qtTranslator;
   if (qtTranslator.load(QLocale(QLocale::German, QLocale::Germany), "qtbase", "_",

@@ -1,13 +1,12 @@
 // The editor's state and its document, view, picking and mode commands.
 #include "editor/editor.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "config/program_folder.h"
 #include "editor/network.h"
 #include "model/connect.h"
 #include "model/cp1252.h"
@@ -29,18 +28,11 @@ std::string FolderOf(const std::string& path) {
   return FolderWithSlash(p.parent_path().string());
 }
 
-std::string StateFolder() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state && *state == '/') return FolderWithSlash(std::string(state) + "/zefkon");
-  const char* home = std::getenv("HOME");
-  return FolderWithSlash(std::string(home ? home : "/tmp") + "/.local/state/zefkon");
-}
-
 }  // namespace
 
 Editor::Editor(EditorHost& host, Canvas* screen, std::string programDir)
     : Host(host), View(screen), ProgramDir(FolderWithSlash(std::move(programDir))) {
-  TempDir = ::access(ProgramDir.c_str(), W_OK) == 0 ? ProgramDir : StateFolder();
+  TempDir = TempFolderFor(ProgramDir);
 }
 
 Editor::~Editor() { ClearPlan(); }

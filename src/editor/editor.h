@@ -100,7 +100,7 @@ class Editor {
   std::string DialogDir;
   std::string PlanFileName;
   std::string ProgramDir;
-  // Where the clipboard and undo files live: the program folder when writable.
+  // Where the clipboard and undo files live: the program folder when writable and not installed.
   std::string TempDir;
   bool FirstActivation = true;
   std::string SettingsPath;

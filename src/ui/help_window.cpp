@@ -3,12 +3,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include "config/program_folder.h"
 
 namespace zefkon {
 
@@ -25,7 +28,8 @@ QString IndexPage() { return QDir(THelpWindow::Folder()).filePath("index.html");
 
 QString THelpWindow::Folder() {
   if (!FolderOverride().isEmpty()) return FolderOverride();
-  return QCoreApplication::applicationDirPath() + "/help";
+  const std::string data = DataFolderOf(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/");
+  return QFile::decodeName(QByteArray::fromStdString(data)) + "help";
 }
 
 void THelpWindow::SetFolder(const QString& folder) { FolderOverride() = folder; }

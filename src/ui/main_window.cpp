@@ -38,6 +38,7 @@
 #include <functional>
 
 #include "config/options.h"
+#include "config/program_folder.h"
 #include "config/settings.h"
 #include "ui/bibsel_dialog.h"
 #include "ui/clearance_dialog.h"
@@ -202,7 +203,7 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindo
   CreateMenu();
 
   editor_ = std::make_unique<Editor>(*this, screenBox_->CanvasOfImage(),
-                                     FileBytes(QCoreApplication::applicationDirPath()) + "/");
+                                     DataFolderOf(FileBytes(QCoreApplication::applicationDirPath()) + "/"));
   screenBox_->SetEditor(editor_.get());
   screenBox_->afterMouseUp = [this] { MainMenueEnableEntry(); };
   // Keys reach the window before the control that has the focus.

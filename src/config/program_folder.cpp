@@ -1,0 +1,71 @@
+// Where the program finds its bundled data and where it may write its temporary files.
+#include "config/program_folder.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "config/settings.h"
+
+namespace zefkon {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool HoldsData(const fs::path& folder) {
+  std::error_code ec;
+  for (const char* sub : {"LIB", "SYM", "DAT", "help"})
+    if (fs::is_directory(folder / sub, ec)) return true;
+  return false;
+}
+
+// An installed data folder is <prefix>/share/zefkon; a build or portable folder never is.
+bool EndsWithShareZefkon(const fs::path& folder) {
+  fs::path p = folder;
+  if (!p.empty() && p.filename().empty()) p = p.parent_path();  // drop the trailing "/"
+  return p.filename() == "zefkon" && p.parent_path().filename() == "share";
+}
+
+}  // namespace
+
+std::string DataFolderOf(const std::string& exeFolder, const std::string& dataFromExe) {
+  const fs::path exe(exeFolder);
+  if (HoldsData(exe)) return FolderWithSlash(exeFolder);
+  if (!dataFromExe.empty()) {
+    const fs::path installed = (exe / dataFromExe).lexically_normal();
+    if (HoldsData(installed)) return FolderWithSlash(installed.string());
+  }
+  return FolderWithSlash(exeFolder);
+}
+
+std::string DataFolderOf(const std::string& exeFolder) {
+#ifdef ZEFKON_DATA_FROM_BIN
+  return DataFolderOf(exeFolder, ZEFKON_DATA_FROM_BIN);
+#else
+  return DataFolderOf(exeFolder, "../share/zefkon");
+#endif
+}
+
+bool IsInstalledDataFolder(const std::string& dataFolder) { return EndsWithShareZefkon(fs::path(dataFolder)); }
+
+std::string UserStateFolder() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && *state == '/') return FolderWithSlash(std::string(state) + "/zefkon");
+  const char* home = std::getenv("HOME");
+  return FolderWithSlash(std::string(home && *home ? home : "/tmp") + "/.local/state/zefkon");
+}
+
+std::string TempFolderFor(const std::string& dataFolder) {
+  const std::string folder = FolderWithSlash(dataFolder);
+  if (!folder.empty() && !IsInstalledDataFolder(folder) && ::access(folder.c_str(), W_OK) == 0) return folder;
+  // The files are written without asking for a folder first, so the folder must be there.
+  const std::string state = UserStateFolder();
+  std::error_code ec;
+  fs::create_directories(state, ec);
+  return state;
+}
+
+}  // namespace zefkon

@@ -1,0 +1,28 @@
+// Where the program finds its bundled data and where it may write its temporary files.
+#pragma once
+
+#include <string>
+
+namespace zefkon {
+
+// The folder of the bundled libraries, symbols, sample plan and help pages (LIB/, SYM/, DAT/,
+// help/), ending with "/". exeFolder is the executable's folder. A build folder keeps them beside
+// the executable; an installed program keeps them in dataFromExe (e.g. "../share/zefkon")
+// relative to it. When neither holds any of them, exeFolder.
+std::string DataFolderOf(const std::string& exeFolder, const std::string& dataFromExe);
+
+// The same with the installed layout this build was configured for.
+std::string DataFolderOf(const std::string& exeFolder);
+
+// True for a data folder that a package or `cmake --install` put in place: never written to.
+bool IsInstalledDataFolder(const std::string& dataFolder);
+
+// Where the clipboard and undo files go: the data folder when it is writable and not an
+// installed one, otherwise the user's state folder ($XDG_STATE_HOME/zefkon/, default
+// ~/.local/state/zefkon/). Ends with "/".
+std::string TempFolderFor(const std::string& dataFolder);
+
+// The user's state folder for this program, ending with "/".
+std::string UserStateFolder();
+
+}  // namespace zefkon
