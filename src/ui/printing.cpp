@@ -79,13 +79,14 @@ PrintDisplay PrintDisplayOf(const ZefSettings& s) {
 }
 
 std::string PrintPlanSheets(QPrinter& printer, PrintRequest request, const RenderInput& input,
-                            const PrintDisplay& display) {
+                            const PrintDisplay& display, SheetJobs jobs) {
   PrintablePageMm(printer, request.pageWidthMm, request.pageHeightMm);
   Bounds box;
   const bool hasExtent = input.plan && PrintExtent(*input.plan, input.layers, box);
   const PrintPlan plan = MakePrintPlan(request, hasExtent, box);
   if (!plan.error.empty()) return plan.error;
-  QtSheetPrinter sheets(printer, PrintsToFile(printer));
+  const bool oneDocument = jobs == SheetJobs::ByDevice ? PrintsToFile(printer) : jobs == SheetJobs::OneDocument;
+  QtSheetPrinter sheets(printer, oneDocument);
   std::string error = PrintPages(plan, sheets, input, display);
   if (!sheets.Finish() && error.empty()) error = kDeviceFailed;
   return error;
@@ -117,7 +118,11 @@ bool ExecPrintDialog(QPrinter& printer, bool selectionExists, QWidget* parent, b
   dialog.setObjectName("PrintDialog");
   dialog.setOption(QAbstractPrintDialog::PrintSelection, selectionExists);
   dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-  if (!selectionExists && printer.printRange() == QPrinter::Selection) printer.setPrintRange(QPrinter::AllPages);
+  // Sheets are printed whole or as the dragged area; a page range would be quietly ignored.
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+  printer.setPrintRange(selectionExists && printer.printRange() == QPrinter::Selection ? QPrinter::Selection
+                                                                                       : QPrinter::AllPages);
   if (NoPrinterInstalled())
     dialog.setWindowTitle("Drucken – kein Drucker installiert, Ausgabe in eine PDF-Datei möglich");
   else

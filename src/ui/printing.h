@@ -27,11 +27,15 @@ bool NoPrinterInstalled();
 // The display settings of the plan window, for paper.
 PrintDisplay PrintDisplayOf(const ZefSettings& settings);
 
+// How the sheets of a printout reach the device: chosen by the device (a job per sheet on
+// a printer, one document for a file), or either way on purpose.
+enum class SheetJobs { ByDevice, OnePerSheet, OneDocument };
+
 // Prints the plan as asked (request.pageWidthMm and pageHeightMm are taken from
 // the printer). Returns a German message when nothing or not everything was
 // printed, else empty.
 std::string PrintPlanSheets(QPrinter& printer, PrintRequest request, const RenderInput& input,
-                            const PrintDisplay& display);
+                            const PrintDisplay& display, SheetJobs jobs = SheetJobs::ByDevice);
 
 // Prints the lines as a plain text device in one job: "Arial" 12 points, top to
 // bottom, a new page when the page is full. Returns a German message on failure.

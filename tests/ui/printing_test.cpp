@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cmath>
 #include <memory>
 
@@ -158,6 +161,64 @@ TEST_F(PdfPrint, OneSheetCarriesThePlanSize) {
   const std::vector<PdfPage> part = PdfReader(File("one.pdf")).Pages();
   ASSERT_EQ(part.size(), 1u);
   EXPECT_TRUE(part[0].texts.empty());
+}
+
+// On a printer every sheet is a print job of its own. A file must get all sheets in one
+// document: sent there as separate jobs, each job writes the file anew and only the last
+// sheet is left, which is what the second half shows.
+TEST_F(PdfPrint, AFileGetsOneDocumentAJobPerSheetWouldKeepOnlyTheLast) {
+  const OwnedList plan = MeasuredPlan();
+  RenderInput in;
+  in.plan = &plan;
+  PrintRequest request;
+  request.scale = 1;
+  auto printer = PdfPrinter(File("jobs.pdf"));
+  EXPECT_TRUE(PrintsToFile(*printer));
+  ASSERT_EQ(PrintPlanSheets(*printer, request, in, PrintDisplay{}), "");
+  EXPECT_EQ(PdfReader(File("jobs.pdf")).Pages().size(), 6u);
+
+  ASSERT_EQ(PrintPlanSheets(*printer, request, in, PrintDisplay{}, SheetJobs::OnePerSheet), "");
+  const std::vector<PdfPage> last = PdfReader(File("jobs.pdf")).Pages();
+  ASSERT_EQ(last.size(), 1u);
+  ASSERT_FALSE(last[0].texts.empty());
+  EXPECT_EQ(last[0].texts[0], "Zeile 2, Spalte 3");
+
+  // A printer of the system without a file name is no file: it gets a job per sheet.
+  QPrinter native(QPrinter::HighResolution);
+  native.setOutputFormat(QPrinter::NativeFormat);
+  if (native.outputFormat() == QPrinter::NativeFormat) {
+    native.setOutputFileName(QString());
+    EXPECT_FALSE(PrintsToFile(native));
+  }
+}
+
+// The print dialog offers "selection" only when a print area exists, no page range (the sheets
+// are not chosen by number), and keeps the PDF output offered; without any printer its title says so.
+TEST_F(PdfPrint, ThePrintDialogOffersSelectionByAreaAndSaysWhenThereIsNoPrinter) {
+  auto printer = PdfPrinter(File("dialog.pdf"));
+  for (const bool area : {true, false}) {
+    QString title;
+    bool offersSelection = !area, offersFile = false, offersRange = true;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      title = dialog->windowTitle();
+      offersSelection = dialog->testOption(QAbstractPrintDialog::PrintSelection);
+      offersFile = dialog->testOption(QAbstractPrintDialog::PrintToFile);
+      offersRange = dialog->testOption(QAbstractPrintDialog::PrintPageRange);
+      dialog->reject();
+    });
+    bool selection = true;
+    EXPECT_FALSE(ExecPrintDialog(*printer, area, nullptr, selection)) << "cancelled";
+    EXPECT_EQ(offersSelection, area);
+    EXPECT_TRUE(offersFile);
+    EXPECT_FALSE(offersRange);
+    if (NoPrinterInstalled())
+      EXPECT_EQ(title, "Drucken – kein Drucker installiert, Ausgabe in eine PDF-Datei möglich");
+    else
+      EXPECT_EQ(title, "Drucken");
+  }
+  EXPECT_FALSE(QFile::exists(File("dialog.pdf")));
 }
 
 TEST_F(PdfPrint, NothingToPrintWritesNoFile) {
