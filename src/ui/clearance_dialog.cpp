@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "config/settings.h"
 
@@ -33,6 +34,16 @@ TLichtraumDlg::TLichtraumDlg(QWidget* parent) : QDialog(parent) {
   axles_ = Field("DistEdit", axle);
   axleForm->addRow("Versatz:", overhang_);
   axleForm->addRow("Achsabstand:", axles_);
+
+  // One column of fields across both groups: every caption as wide as the widest.
+  int captionWidth = 0;
+  for (QFormLayout* form : {sizeForm, axleForm})
+    for (int row = 0; row < form->rowCount(); ++row)
+      if (QWidget* label = form->itemAt(row, QFormLayout::LabelRole)->widget())
+        captionWidth = std::max(captionWidth, label->sizeHint().width());
+  for (QFormLayout* form : {sizeForm, axleForm})
+    for (int row = 0; row < form->rowCount(); ++row)
+      if (QWidget* label = form->itemAt(row, QFormLayout::LabelRole)->widget()) label->setFixedWidth(captionWidth);
 
   newButton_ = new QPushButton("Neu", this);
   newButton_->setObjectName("ProfileBtn");
@@ -65,7 +76,7 @@ QLineEdit* TLichtraumDlg::Field(const char* name, QWidget* parent) {
   auto* field = new QLineEdit(parent);
   field->setObjectName(name);
   field->setAlignment(Qt::AlignRight);
-  field->setMaximumWidth(90);
+  field->setFixedWidth(90);
   connect(field, &QLineEdit::editingFinished, this, [this, field] { FieldLeft(field); });
   return field;
 }

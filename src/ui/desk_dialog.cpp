@@ -2,6 +2,7 @@
 #include "ui/desk_dialog.h"
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
@@ -9,6 +10,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QToolButton>
 
 #include "model/view.h"
@@ -36,6 +39,36 @@ QIcon ShapePicture(int shape) {
                QPointF(2 + corners[i][0], top - corners[i][1]));
   return QIcon(picture);
 }
+
+// The fields are as narrow as the dialog's layout; a board of up to ten metres, with its two
+// decimals, must still be read whole: the font shrinks until that fits, but not below 7 points.
+constexpr const char* kWidestValue = "9999.99";
+constexpr int kFieldWidth = 53;
+
+void FitWidestValue(QLineEdit* field) {
+  field->setTextMargins(0, 0, 0, 0);
+  QFont font = field->font();
+  const int room = kFieldWidth - 8;  // the frame and the edit's own margin on both sides
+  while (font.pointSizeF() > 7 && QFontMetrics(font).horizontalAdvance(kWidestValue) > room)
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+  field->setFont(font);
+}
+
+// "Erzeugen" carries blanks after its text (they made room for a glyph); centred as a whole it
+// would be cut off at the left of the narrow button, so the text is drawn without them.
+class CreateButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = option.text.trimmed();
+    p.drawControl(QStyle::CE_PushButton, option);
+  }
+};
 
 // Draws the outline fitted into the preview box.
 class PreviewBox : public QWidget {
@@ -90,8 +123,9 @@ TDeskDlg::TDeskDlg(QWidget* parent) : QDialog(parent) {
     label->setGeometry(rows[i][0], rows[i][1] + 3, 16, 16);
     auto* field = new QLineEdit("0", sizes);
     field->setObjectName(QString(names[i]) + "Edit");
-    field->setGeometry(rows[i][0] + 16, rows[i][1], 41, 21);
+    field->setGeometry(rows[i][0] + 16, rows[i][1], kFieldWidth, 21);
     field->setAlignment(Qt::AlignRight);
+    FitWidestValue(field);
     connect(field, &QLineEdit::editingFinished, this, [this, i] { FieldLeft(static_cast<int>(i)); });
     labels_[i] = label;
     fields_[i] = field;
@@ -113,7 +147,7 @@ TDeskDlg::TDeskDlg(QWidget* parent) : QDialog(parent) {
     outline_.reset();
     reject();
   });
-  okButton_ = new QPushButton("Erzeugen         ", this);
+  okButton_ = new CreateButton("Erzeugen         ", this);
   okButton_->setObjectName("OKBtn");
   okButton_->setGeometry(232, 264, 88, 24);
   okButton_->setDefault(true);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -203,6 +205,62 @@ TEST(DeskDlg, ValuesBuildThePreviewAndErzeugenAnswersWithThem) {
       &dialog, [] {}, "BitBtn2");
   EXPECT_FALSE(dialog.Execute(values));
   EXPECT_EQ(dialog.Outline(), nullptr);
+}
+
+// Saves a picture for a person to look at when ZEFKON_SCREENSHOTS names a folder.
+void Screenshot(QWidget& w, const char* name) {
+  const QString dir = qEnvironmentVariable("ZEFKON_SCREENSHOTS");
+  if (!dir.isEmpty()) w.grab().save(QDir(dir).filePath(name));
+}
+
+// What the narrow controls show is read whole: a board of ten metres in every field, and
+// "Erzeugen" drawn as a button with just that word would be, not pushed left by its blanks.
+TEST(DeskDlg, ValuesAndTheCreateButtonAreShownWhole) {
+  TDeskDlg dialog(nullptr);
+  BaseboardValues values{3, {9999.99, 9999.99, 9999.99, 9999.99, 9999.99}};
+  WhenShown(
+      &dialog,
+      [&] {
+        for (const char* name : {"AEdit", "BEdit", "CEdit", "DEdit", "EEdit"}) {
+          auto* f = Find<QLineEdit>(&dialog, name);
+          EXPECT_EQ(f->text(), "9999.99") << name;
+          const QRect room = f->contentsRect().marginsRemoved(f->textMargins());
+          // The edit keeps a margin of 2 pixels on either side inside its frame.
+          EXPECT_LE(f->fontMetrics().horizontalAdvance(f->text()), room.width() - 4) << name;
+          EXPECT_LE(f->geometry().right(), f->parentWidget()->width()) << name;
+        }
+        EXPECT_LT(Find<QLineEdit>(&dialog, "AEdit")->geometry().right(), Find<QLabel>(&dialog, "DLabel")->x());
+        auto* ok = Find<QPushButton>(&dialog, "OKBtn");
+        ASSERT_TRUE(ok->isEnabled());
+        QDialog other;
+        QPushButton plain("Erzeugen", &other);
+        plain.setGeometry(ok->geometry());
+        plain.setDefault(true);
+        other.show();
+        EXPECT_EQ(ok->grab().toImage(), plain.grab().toImage());
+        Screenshot(dialog, "desk_dialog.png");
+      },
+      "BitBtn2");
+  EXPECT_FALSE(dialog.Execute(values));
+}
+
+TEST(LichtraumDlg, TheFourFieldsStandInOneColumn) {
+  TLichtraumDlg dialog(nullptr);
+  ClearanceVehicle vehicle;
+  WhenShown(
+      &dialog,
+      [&] {
+        int left = -1;
+        for (const char* name : {"LengthEdit", "WidthEdit", "OverSizeEdit", "DistEdit"}) {
+          auto* f = Find<QLineEdit>(&dialog, name);
+          const int x = f->mapTo(&dialog, QPoint(0, 0)).x();
+          if (left < 0) left = x;
+          EXPECT_EQ(x, left) << name;
+        }
+        Screenshot(dialog, "lichtraum_dialog.png");
+      },
+      "");
+  dialog.Execute(vehicle, false);
 }
 
 }  // namespace
