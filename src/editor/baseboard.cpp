@@ -10,6 +10,7 @@ void Editor::BaseboardCommand() {
   std::unique_ptr<TZefSet> outline = BuildBaseboard(Baseboard);
   if (!outline) return;
   PlaceBaseboard(PlanList, std::move(outline));
+  PlanChanged();
   // A new outline is a change like any other: closing the program asks to save it.
   Modified = true;
   Host.RequestRepaint();

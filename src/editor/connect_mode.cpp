@@ -110,6 +110,7 @@ void Editor::FlexCloseRelease(const MouseEvent&, double, double) {
       dragged->X = e->X;
       dragged->Y = e->Y;
       dragged->Angle = e->Angle + kPi;
+      PlanChanged();
       // Only a free end can take a partner; joining a joined one would leave a one-sided link.
       if (Settings.DoubleClosing && e->Partner == nullptr && dragged->Partner == nullptr)
         LinkEnds(*flex, *dragged, *t, *e);
@@ -143,29 +144,10 @@ void Editor::DisconnectPress(const MouseEvent&) {
 // --- mode 11: connect -------------------------------------------------------------------------
 
 bool Editor::AutoJoin(double x, double y) {
-  TZefTrackSet *bestTrack = nullptr, *secondTrack = nullptr;
-  TZefConnect *best = nullptr, *second = nullptr;
-  double bestD = BigDistance, secondD = BigDistance;
   // Hidden layers too: ends that nearly meet belong together wherever they are shown.
-  for (const ObjPtr& o : PlanList) {
-    auto* t = AsA<TZefTrackSet>(o.get());
-    if (!t) continue;
-    TZefConnect* e = nullptr;
-    const double d = t->NearestEnd(e, x, y);
-    if (!e) continue;
-    if (d <= bestD) {
-      second = best;
-      secondTrack = bestTrack;
-      secondD = bestD;
-      best = e;
-      bestTrack = t;
-      bestD = d;
-    } else if (d <= secondD) {
-      second = e;
-      secondTrack = t;
-      secondD = d;
-    }
-  }
+  const JoinPair pair = NearestTwoEnds(x, y);
+  TZefTrackSet *bestTrack = pair.bestTrack, *secondTrack = pair.secondTrack;
+  TZefConnect *best = pair.best, *second = pair.second;
   if (!best || !second) return false;
   // An end joined to a third one is left alone: joining it would leave a link only one side knows.
   if ((best->Partner && best->Partner != second) || (second->Partner && second->Partner != best)) return false;
@@ -212,6 +194,7 @@ void Editor::ConnectPress(const MouseEvent&) {
     } else {
       LinkEnds(*t2, *e2, *t1, *e1);
       AlignNetwork(PlanList, *t2);
+      PlanChanged();
       Modified = true;
       Host.RequestRepaint();
     }
@@ -239,7 +222,9 @@ void Editor::ChangeConnectionPress(const MouseEvent&) {
   SelectList.Clear();
   if (t1 && e1) {
     Modified = true;
-    if (TZefTrackSet* r = ChangeConnection(*t1, *e1, *t, *end)) {
+    TZefTrackSet* r = ChangeConnection(*t1, *e1, *t, *end);
+    PlanChanged();
+    if (r) {
       AlignNetwork(PlanList, *r);
       Host.RequestRepaint();
     }

@@ -1,7 +1,9 @@
 // The editor's state and its document, view, picking and mode commands.
 #include "editor/editor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -79,6 +81,7 @@ bool Editor::WriteSettings() {
 
 void Editor::ClearPlan() {
   PlanList.clear();
+  PlanChanged();
   SelectList.Clear();
   DriveList.Clear();
 }
@@ -186,6 +189,7 @@ bool Editor::LoadPlanFile(const std::string& path) {
   PlanList = std::move(loaded);
   ApplyPlanSettings(PlanList);
   RemovePlanSettings(PlanList);
+  PlanChanged();
   if (!status.clean())
     Host.ShowWarning("Der Gleisplan \"" + path + "\" ist beschädigt; geöffnet wurde, was gelesen werden konnte.\n" +
                      status.Message());
@@ -407,71 +411,165 @@ bool Editor::KeyPressed(char key) {
 
 double Editor::PickTolerance() const { return std::fabs(View.MaxX - View.MinX) / kPickDivisor; }
 
+namespace {
+
+// A debug build measures every object after each indexed search as well and stops at the first
+// answer that differs: a command that changes the plan without saying so is found at once.
+#ifndef NDEBUG
+constexpr bool kCheckIndex = true;
+#else
+constexpr bool kCheckIndex = false;
+#endif
+
+[[noreturn]] void IndexDisagrees(const char* search, double x, double y) {
+  std::fprintf(stderr, "%s at (%g, %g): the plan index and the scan disagree\n", search, x, y);
+  std::abort();
+}
+
+// A reach a little beyond r: a distance computed as at most r never lies outside it.
+double Reach(double x, double y, double r) { return r + (std::fabs(x) + std::fabs(y) + std::fabs(r)) * 1e-9 + 1e-9; }
+
+}  // namespace
+
+const std::vector<std::uint32_t>* Editor::Near(bool indexed, double x1, double y1, double x2, double y2) {
+  if (!indexed) return nullptr;
+  planIndex_.Query(PlanList, planGeneration_, x1, y1, x2, y2, near_);
+  return &near_;
+}
+
 bool Editor::HitObject(double x, double y, TZefObj*& obj, TZefObj*& part) {
-  obj = part = nullptr;
-  double best = BigDistance;
-  for (const ObjPtr& o : PlanList) {
-    if (!IsLayerVisible(o.get(), Layers)) continue;
-    TZefObj* sub = nullptr;
-    const double d = o->Distance(sub, x, y);
-    if (d < best) {
-      best = d;
-      obj = o.get();
-      part = sub;
-    }
+  const bool hit = HitObjectIn(SearchByIndex, x, y, obj, part);
+  if (kCheckIndex && SearchByIndex) {
+    TZefObj *o = nullptr, *p = nullptr;
+    if (HitObjectIn(false, x, y, o, p) != hit || o != obj || p != part) IndexDisagrees("HitObject", x, y);
   }
-  if (best <= PickTolerance()) return true;
+  return hit;
+}
+
+// The nearest object to a point is looked for in squares around it that grow until the nearest
+// found lies within the square (then nothing outside can be nearer or as near) or the square
+// reaches the pick tolerance (then nothing outside could be picked). Without the index a single
+// pass measures every object. visit folds one object into the caller's best; best reads it.
+template <class Reset, class Visit, class Best>
+void Editor::NearestWithin(bool indexed, double x, double y, double tol, Reset reset, Visit visit, Best best) {
+  double r = indexed ? std::min(tol, planIndex_.CellSize()) : tol;
+  for (;;) {
+    reset();
+    const double reach = Reach(x, y, r);
+    ForEachNear(indexed, x - reach, y - reach, x + reach, y + reach, visit);
+    const double found = best();
+    if (!indexed || found <= r || !(r < tol)) return;
+    r = std::min(tol, found < BigDistance ? found : 4 * r);
+  }
+}
+
+bool Editor::HitObjectIn(bool indexed, double x, double y, TZefObj*& obj, TZefObj*& part) {
+  double best = BigDistance;
+  const double tol = PickTolerance();
+  NearestWithin(
+      indexed, x, y, tol,
+      [&] {
+        obj = part = nullptr;
+        best = BigDistance;
+      },
+      [&](TZefObj* o) {
+        if (!IsLayerVisible(o, Layers)) return;
+        TZefObj* sub = nullptr;
+        const double d = o->Distance(sub, x, y);
+        if (d < best) {
+          best = d;
+          obj = o;
+          part = sub;
+        }
+      },
+      [&] { return best; });
+  if (best <= tol) return true;
   obj = part = nullptr;
   return false;
 }
 
 bool Editor::HitTrack(double x, double y, TZefTrackSet*& track, TZefObj*& part) {
-  track = nullptr;
-  part = nullptr;
-  double best = BigDistance;
-  for (const ObjPtr& o : PlanList) {
-    auto* t = AsA<TZefTrackSet>(o.get());
-    if (!t || !IsLayerVisible(t, Layers)) continue;
-    TZefObj* sub = nullptr;
-    const double d = t->Distance(sub, x, y);
-    if (d < best) {
-      best = d;
-      track = t;
-      part = sub;
-    }
+  const bool hit = HitTrackIn(SearchByIndex, x, y, track, part);
+  if (kCheckIndex && SearchByIndex) {
+    TZefTrackSet* t = nullptr;
+    TZefObj* p = nullptr;
+    if (HitTrackIn(false, x, y, t, p) != hit || t != track || p != part) IndexDisagrees("HitTrack", x, y);
   }
-  if (best <= PickTolerance()) return true;
+  return hit;
+}
+
+bool Editor::HitTrackIn(bool indexed, double x, double y, TZefTrackSet*& track, TZefObj*& part) {
+  double best = BigDistance;
+  const double tol = PickTolerance();
+  NearestWithin(
+      indexed, x, y, tol,
+      [&] {
+        track = nullptr;
+        part = nullptr;
+        best = BigDistance;
+      },
+      [&](TZefObj* o) {
+        auto* t = AsA<TZefTrackSet>(o);
+        if (!t || !IsLayerVisible(t, Layers)) return;
+        TZefObj* sub = nullptr;
+        const double d = t->Distance(sub, x, y);
+        if (d < best) {
+          best = d;
+          track = t;
+          part = sub;
+        }
+      },
+      [&] { return best; });
+  if (best <= tol) return true;
   track = nullptr;
   part = nullptr;
   return false;
 }
 
 bool Editor::HitEndExcept(double x, double y, const TZefConnect* except, TZefTrackSet*& track, TZefConnect*& end) {
-  track = nullptr;
-  end = nullptr;
-  double best = BigDistance;
-  for (const ObjPtr& o : PlanList) {
-    auto* t = AsA<TZefTrackSet>(o.get());
-    if (!t || !IsLayerVisible(t, Layers)) continue;
-    // The nearest end of this track, the first of equals.
-    TZefConnect* nearest = nullptr;
-    double d = BigDistance;
-    for (const ObjPtr& item : t->Items) {
-      auto* e = AsA<TZefConnect>(item.get());
-      if (!e || e == except) continue;
-      const double de = PointDistance(x, y, e->X, e->Y);
-      if (de < d) {
-        d = de;
-        nearest = e;
-      }
-    }
-    if (nearest && d < best) {
-      best = d;
-      track = t;
-      end = nearest;
-    }
+  const bool hit = HitEndExceptIn(SearchByIndex, x, y, except, track, end);
+  if (kCheckIndex && SearchByIndex) {
+    TZefTrackSet* t = nullptr;
+    TZefConnect* e = nullptr;
+    if (HitEndExceptIn(false, x, y, except, t, e) != hit || t != track || e != end) IndexDisagrees("HitEnd", x, y);
   }
-  if (end && best < PickTolerance()) return true;
+  return hit;
+}
+
+bool Editor::HitEndExceptIn(bool indexed, double x, double y, const TZefConnect* except, TZefTrackSet*& track,
+                            TZefConnect*& end) {
+  double best = BigDistance;
+  const double tol = PickTolerance();
+  NearestWithin(
+      indexed, x, y, tol,
+      [&] {
+        track = nullptr;
+        end = nullptr;
+        best = BigDistance;
+      },
+      [&](TZefObj* o) {
+        auto* t = AsA<TZefTrackSet>(o);
+        if (!t || !IsLayerVisible(t, Layers)) return;
+        // The nearest end of this track, the first of equals.
+        TZefConnect* nearest = nullptr;
+        double d = BigDistance;
+        for (const ObjPtr& item : t->Items) {
+          auto* e = AsA<TZefConnect>(item.get());
+          if (!e || e == except) continue;
+          const double de = PointDistance(x, y, e->X, e->Y);
+          if (de < d) {
+            d = de;
+            nearest = e;
+          }
+        }
+        if (nearest && d < best) {
+          best = d;
+          track = t;
+          end = nearest;
+        }
+      },
+      [&] { return best; });
+  if (end && best < tol) return true;
   track = nullptr;
   end = nullptr;
   return false;
@@ -486,6 +584,65 @@ bool Editor::HitFreeEnd(double x, double y, TZefTrackSet*& track, TZefConnect*& 
   track = nullptr;
   end = nullptr;
   return false;
+}
+
+Editor::JoinPair Editor::NearestTwoEnds(double x, double y) {
+  const JoinPair pair = NearestTwoEndsIn(SearchByIndex, x, y);
+  if (kCheckIndex && SearchByIndex && !(NearestTwoEndsIn(false, x, y) == pair)) IndexDisagrees("NearestTwoEnds", x, y);
+  return pair;
+}
+
+std::vector<TZefObj*> Editor::ObjectsInside(double x1, double y1, double x2, double y2) {
+  std::vector<TZefObj*> inside;
+  ObjectsInsideIn(SearchByIndex, x1, y1, x2, y2, inside);
+  if (kCheckIndex && SearchByIndex) {
+    std::vector<TZefObj*> scan;
+    ObjectsInsideIn(false, x1, y1, x2, y2, scan);
+    if (scan != inside) IndexDisagrees("ObjectsInside", x1, y1);
+  }
+  return inside;
+}
+
+// The index is asked for ever wider squares until the second of them
+// lies within the square (then no track outside can rank before it) or the square holds the plan.
+Editor::JoinPair Editor::NearestTwoEndsIn(bool indexed, double x, double y) {
+  double r = std::min(std::max(PickTolerance(), 1.0), planIndex_.CellSize());
+  for (;;) {
+    JoinPair p;
+    double bestD = BigDistance, secondD = BigDistance;
+    const double reach = Reach(x, y, r);
+    const double x1 = x - reach, y1 = y - reach, x2 = x + reach, y2 = y + reach;
+    ForEachNear(indexed, x1, y1, x2, y2, [&](TZefObj* o) {
+      auto* t = AsA<TZefTrackSet>(o);
+      if (!t) return;
+      TZefConnect* e = nullptr;
+      const double d = t->NearestEnd(e, x, y);
+      if (!e) return;
+      if (d <= bestD) {
+        p.second = p.best;
+        p.secondTrack = p.bestTrack;
+        secondD = bestD;
+        p.best = e;
+        p.bestTrack = t;
+        bestD = d;
+      } else if (d <= secondD) {
+        p.second = e;
+        p.secondTrack = t;
+        secondD = d;
+      }
+    });
+    if (!indexed || (p.second && secondD <= r) || planIndex_.CoversAll(x1, y1, x2, y2) || !std::isfinite(r)) return p;
+    r *= 4;
+  }
+}
+
+void Editor::ObjectsInsideIn(bool indexed, double x1, double y1, double x2, double y2, std::vector<TZefObj*>& out) {
+  out.clear();
+  const double reach = Reach(std::fmax(std::fabs(x1), std::fabs(x2)), std::fmax(std::fabs(y1), std::fabs(y2)), 0);
+  ForEachNear(indexed, std::fmin(x1, x2) - reach, std::fmin(y1, y2) - reach, std::fmax(x1, x2) + reach,
+              std::fmax(y1, y2) + reach, [&](TZefObj* o) {
+                if (IsLayerVisible(o, Layers) && o->InsideRect(x1, y1, x2, y2)) out.push_back(o);
+              });
 }
 
 // --- modes --------------------------------------------------------------------------------------

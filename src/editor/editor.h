@@ -10,6 +10,7 @@
 #include "config/baseboard.h"
 #include "config/settings.h"
 #include "editor/editor_host.h"
+#include "editor/plan_index.h"
 #include "editor/undo.h"
 #include "files/archive.h"
 #include "model/objects.h"
@@ -152,12 +153,29 @@ class Editor {
   bool KeyPressed(char key);
 
   // --- picking ---
+  // Every command that moves, turns, removes or reorders plan objects in place says so here, so
+  // that the searches by position see the plan as it is. Objects appended to the plan need no
+  // call; a plan list replaced as a whole is noticed too.
+  void PlanChanged() { ++planGeneration_; }
+  // Off: every search by position measures every object (tests compare both ways).
+  bool SearchByIndex = true;
   double PickTolerance() const;
   bool HitObject(double x, double y, TZefObj*& obj, TZefObj*& part);
   bool HitTrack(double x, double y, TZefTrackSet*& track, TZefObj*& part);
   bool HitEnd(double x, double y, TZefTrackSet*& track, TZefConnect*& end);
   bool HitFreeEnd(double x, double y, TZefTrackSet*& track, TZefConnect*& end);
   bool HitEndExcept(double x, double y, const TZefConnect* except, TZefTrackSet*& track, TZefConnect*& end);
+  // The two tracks whose nearest ends lie nearest to (x, y), on every layer; of equals the later
+  // in the plan ranks first. Connect mode joins them when they nearly meet.
+  struct JoinPair {
+    TZefTrackSet *bestTrack = nullptr, *secondTrack = nullptr;
+    TZefConnect *best = nullptr, *second = nullptr;
+    bool operator==(const JoinPair&) const = default;
+  };
+  JoinPair NearestTwoEnds(double x, double y);
+  // The visible objects lying wholly inside the rectangle, in plan order: what a rubber band selects.
+  std::vector<TZefObj*> ObjectsInside(double x1, double y1, double x2, double y2);
+  const PlanIndex& Index() const { return planIndex_; }
 
   // --- mouse on the drawing surface ---
   void MouseDown(const MouseEvent& e);
@@ -294,6 +312,32 @@ class Editor {
 
   void DrawRubberBand();
   void AfterLoad();
+
+  // The searches by position, measuring every plan object (indexed false) or only those the
+  // index finds near the point; both give the same answer.
+  bool HitObjectIn(bool indexed, double x, double y, TZefObj*& obj, TZefObj*& part);
+  bool HitTrackIn(bool indexed, double x, double y, TZefTrackSet*& track, TZefObj*& part);
+  bool HitEndExceptIn(bool indexed, double x, double y, const TZefConnect* except, TZefTrackSet*& track,
+                      TZefConnect*& end);
+  JoinPair NearestTwoEndsIn(bool indexed, double x, double y);
+  void ObjectsInsideIn(bool indexed, double x1, double y1, double x2, double y2, std::vector<TZefObj*>& out);
+  // The plan objects the index finds within r of (x, y), or in the rectangle, in list order;
+  // null when every object has to be measured (index off, or a rectangle no grid can narrow).
+  const std::vector<std::uint32_t>* Near(bool indexed, double x1, double y1, double x2, double y2);
+  template <class Reset, class Visit, class Best>
+  void NearestWithin(bool indexed, double x, double y, double tol, Reset reset, Visit visit, Best best);
+  template <class Visit>
+  void ForEachNear(bool indexed, double x1, double y1, double x2, double y2, Visit visit) {
+    if (const std::vector<std::uint32_t>* near = Near(indexed, x1, y1, x2, y2)) {
+      for (std::uint32_t i : *near) visit(PlanList[i].get());
+    } else {
+      for (const ObjPtr& o : PlanList) visit(o.get());
+    }
+  }
+
+  PlanIndex planIndex_;
+  std::uint64_t planGeneration_ = 0;
+  std::vector<std::uint32_t> near_;
 
   bool bandShown_ = false;
 

@@ -86,6 +86,7 @@ void Editor::RunGapClosing(TZefTrackSet& ta, TZefConnect& ea, TZefTrackSet& tb, 
       LinkEnds(*t, *e, *piece, *first);
       if (turned) TurnPiece(PlanList, *piece);
       AlignNetwork(PlanList, *t);
+      PlanChanged();
       DrawInLayerColor(piece);
       t = piece;
       e = piece->FirstFreeEnd();

@@ -62,7 +62,9 @@ void Editor::PlaceTrackPress(const MouseEvent& e) {
   if (e.button == MouseButton::Right) {
     TZefTrackSet* t = nullptr;
     TZefObj* part = nullptr;
-    if (HitTrack(LastPoint.X, LastPoint.Y, t, part) && TurnPiece(PlanList, *t)) {
+    const bool turned = HitTrack(LastPoint.X, LastPoint.Y, t, part) && TurnPiece(PlanList, *t);
+    if (t) PlanChanged();
+    if (turned) {
       Modified = true;
       Host.RequestRepaint();
     }
@@ -103,6 +105,7 @@ void Editor::PlaceTrackPress(const MouseEvent& e) {
     Host.SetStatusText(PlaceText(ex, ey));
     placed = true;
   } else if (!IsInLoop(PlanList, *t) && InsertBetween(PlanList, *t, *end, piece)) {
+    PlanChanged();
     // Insertion into a joint: the side of the network without the anchor is pushed away.
     TZefTrackSet* anchor = FindAnchor(PlanList, *t);
     AlignNetwork(PlanList, anchor ? *anchor : *t);
@@ -150,6 +153,7 @@ void Editor::TurnMenu() {
   t->DrawSelected(View);
   t->Erase(View);
   TurnPiece(PlanList, *t);
+  PlanChanged();
   if (t->ConnectedEndCount() == 2) {
     Host.RequestRepaint();
   } else {

@@ -73,6 +73,7 @@ void Editor::SelectPress(const MouseEvent& e) {
       // The first track of a network in the plan is its anchor.
       const auto it = std::find_if(PlanList.begin(), PlanList.end(), [obj](const ObjPtr& o) { return o.get() == obj; });
       if (it != PlanList.end()) std::rotate(PlanList.begin(), it, it + 1);
+      PlanChanged();
     }
     return;
   }
@@ -87,9 +88,7 @@ void Editor::SelectRelease(const MouseEvent&, double, double) {
   if (SelectList.empty()) {
     // The rubber band (already erased) selects what lies wholly inside it.
     if (!MouseMoved) return;
-    for (const ObjPtr& o : PlanList)
-      if (IsLayerVisible(o.get(), Layers) && o->InsideRect(DownPoint.X, DownPoint.Y, CurrentPoint.X, CurrentPoint.Y))
-        SelectList.push_back(o.get());
+    for (TZefObj* o : ObjectsInside(DownPoint.X, DownPoint.Y, CurrentPoint.X, CurrentPoint.Y)) SelectList.push_back(o);
     for (TZefObj* o : SelectList) o->DrawSelected(View);
     if (!SelectList.empty()) Host.RequestUpdate();
     return;
@@ -106,6 +105,7 @@ void Editor::SelectRelease(const MouseEvent&, double, double) {
     AlignNetwork(PlanList, *t);
     for (TZefTrackSet* member : NetworkOf(*t)) aligned.insert(member);
   }
+  PlanChanged();
   const double dx = DownPoint.X - CurrentPoint.X, dy = DownPoint.Y - CurrentPoint.Y;
   for (TZefObj* o : SelectList)
     if (!IsA<TZefConnect>(o) && !IsA<TZefName>(o)) UndoList.Add(std::make_unique<TZefMoveUndoObj>(o, dx, dy));
@@ -125,6 +125,7 @@ void Editor::RotateRelease(const MouseEvent&, double, double) {
                      LineAngle(PivotPoint.X, PivotPoint.Y, DownPoint.X, DownPoint.Y);
     UndoList.Add(std::make_unique<TZefTurnUndoObj>(o, PivotPoint.X, PivotPoint.Y, a));
     if (auto* t = AsA<TZefTrackSet>(o)) AlignNetwork(PlanList, *t);
+    PlanChanged();
     Host.RequestRepaint();
   }
   SetMode(1, kCursorDefault);
@@ -159,6 +160,7 @@ void Editor::DestroyObjects(const std::vector<TZefObj*>& doomed) {
   // Items of a dying set may be selected too (an end, a label): the selection goes with them.
   SelectList.Clear();
   std::erase_if(PlanList, [&](const ObjPtr& o) { return dying.count(o.get()) != 0; });
+  PlanChanged();
   Host.RequestUpdate();
 }
 
@@ -228,6 +230,7 @@ void Editor::Paste() {
 void Editor::Undo() {
   UndoContext context{PlanList, SelectList, DriveList, UndoArchive, TempDir + "UNDO.TMP"};
   UndoList.Undo(context);
+  PlanChanged();
   Host.RequestRepaint();
 }
 

@@ -89,6 +89,26 @@ std::string Violations(Editor& ed) {
     if (!top.count(o) && !items.count(o)) v << "the route names a dead object\n";
   for (const auto& r : ed.UndoList.Records())
     if (r->Target && !top.count(r->Target)) v << "an undo record names a dead object\n";
+  // The searches by position answer through the plan index exactly as by measuring every object.
+  std::vector<std::pair<double, double>> points{{(ed.View.MinX + ed.View.MaxX) / 2, (ed.View.MinY + ed.View.MaxY) / 2}};
+  for (size_t i = 0; i < ed.PlanList.size() && points.size() < 4; i += 1 + ed.PlanList.size() / 3)
+    if (auto* t = AsA<TZefTrackSet>(ed.PlanList[i].get()); t && t->FirstEnd())
+      points.emplace_back(t->FirstEnd()->X + 0.5, t->FirstEnd()->Y);
+  for (const auto& [x, y] : points) {
+    const auto answers = [&ed, x = x, y = y](bool indexed) {
+      ed.SearchByIndex = indexed;
+      TZefObj *o = nullptr, *p = nullptr;
+      TZefTrackSet* t = nullptr;
+      TZefConnect* e = nullptr;
+      std::ostringstream s;
+      s << ed.HitObject(x, y, o, p) << o << p << ed.HitEnd(x, y, t, e) << t << e;
+      const Editor::JoinPair j = ed.NearestTwoEnds(x, y);
+      s << j.best << j.second << ed.ObjectsInside(ed.View.MinX, ed.View.MinY, x, y).size();
+      ed.SearchByIndex = true;
+      return s.str();
+    };
+    if (answers(true) != answers(false)) v << "the plan index and the scan disagree at " << x << ", " << y << "\n";
+  }
   std::string bytes;
   TZefArchive::SerializePlan(ed.PlanList, bytes);
   OwnedList back;
