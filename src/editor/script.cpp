@@ -520,7 +520,8 @@ bool ScriptRunner::RunLine(const std::string& line, std::string& error, int& sta
     }
   } else if (cmd == "shot") {
     if (!count(1, 1)) return false;
-    host_.repaintRequested = true;
+    // The surface is repainted after every line that asked for it; what was drawn onto it since
+    // (the numbers of picked route ends, a rubber band) stays, as it does in the window.
     Repaint();
     std::string reason;
     if (!surface_->Save(w[1], reason)) {

@@ -62,6 +62,29 @@ TEST(ToolPlay, LaysTwoJoinedPiecesSavesThemAndPhotographsTheSurface) {
   EXPECT_EQ(ReadBytes(dir / "out.png").substr(1, 3), "PNG");
 }
 
+// A shot shows the surface as the window does: the number written at a picked route end stays
+// until the next repaint, so the picture after the pick differs from the one before it.
+TEST(ToolPlay, AShotKeepsWhatWasDrawnSinceTheLastRepaint) {
+  ScratchFolder dir;
+  const ToolRun r = Play("start\n"
+                         "do Neu1\n"
+                         "window -200 -300 800 450\n"
+                         "track " + LibDir() + " 24188\n"
+                         "do DropTrackButton\n"
+                         "click 0 0\n"
+                         "do CursorButton\n"
+                         "answer profile 100 30 10 80 neu\n"
+                         "do Lichtraumprofil\n"
+                         "shot " + (dir / "before.png") + "\n"
+                         "shot " + (dir / "again.png") + "\n"
+                         "click 188 0\n"
+                         "shot " + (dir / "picked.png") + "\n",
+                         dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadBytes(dir / "before.png"), ReadBytes(dir / "again.png"));
+  EXPECT_NE(ReadBytes(dir / "before.png"), ReadBytes(dir / "picked.png"));
+}
+
 TEST(ToolPlay, ABadLineStopsWithItsNumber) {
   ScratchFolder dir;
   const ToolRun r = Play("start\n\nclick 1\n", dir);
