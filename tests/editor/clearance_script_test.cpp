@@ -51,6 +51,18 @@ TEST(ProfileScript, PickARouteThenShowTheProfileWithTheTypedVehicle) {
   EXPECT_EQ(p.ed().DriveList.size(), 2u);
 }
 
+// While picking, a right click anywhere opens the dialog again and picks nothing.
+TEST(ProfileScript, ARightClickWhilePickingOpensTheDialog) {
+  Play p;
+  ASSERT_EQ(p.Run(kStraight + "answer profile 100 30 10 80 neu\ndo Lichtraumprofil\nclick 0 0\n"), 0) << p.err.str();
+  ASSERT_EQ(p.Run("answer profile 100 30 10 80 neu\nclick 188 0 right\n"), 0) << p.err.str();
+  EXPECT_EQ(p.ed().EditMode, 13);
+  EXPECT_TRUE(p.ed().DriveList.empty()) << "\"Neu\" starts the route again";
+  ASSERT_EQ(p.Run("click 0 0\nclick 188 0\nanswer profile 100 30 10 80 profil\nclick 188 0 right\n"), 0) << p.err.str();
+  EXPECT_EQ(p.ed().EditMode, 14);
+  EXPECT_EQ(p.ed().DriveList.size(), 2u);
+}
+
 TEST(ProfileScript, ProfileIsLockedWithoutARouteAndAMissingAnswerIsNoted) {
   Play p;
   ASSERT_EQ(p.Run(kStraight + "answer profile 100 30 10 80 profil\ndo Lichtraumprofil\n"), 0) << p.err.str();
