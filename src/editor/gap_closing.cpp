@@ -51,7 +51,11 @@ void Editor::RunGapClosing(TZefTrackSet& ta, TZefConnect& ea, TZefTrackSet& tb, 
     Host.RequestUpdate();
   }
   const bool accepted = Host.RunCloseDialog(request);
-  // The cross and the highlights are gone with the next picture.
+  // The picks end here, applied or not. Dropped before the next picture: a picture drawn while they
+  // are still selected would show the picked tracks as selected, which the picks never showed, and
+  // nothing would take that off again.
+  SelectList.Clear();
+  // The cross and the end highlights are gone with the next picture.
   Host.RequestRepaint();
   if (!accepted) return;
 

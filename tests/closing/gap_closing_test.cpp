@@ -46,6 +46,17 @@ TZefTrackSet* AddStraight(Editor& ed, double x1, double y1, double x2, double y2
 }
 TZefConnect& EndOf(TZefTrackSet* t, int k) { return *AsA<TZefConnect>(t->Items[static_cast<size_t>(k)].get()); }
 
+// Notes, at every full repaint, how many objects are selected and how many dialogs were shown.
+class RepaintWatchingHost : public FakeHost {
+ public:
+  Editor* editor = nullptr;
+  std::vector<std::pair<std::size_t, std::size_t>> repaintsAt;  // (dialogs so far, selected)
+  void RequestRepaint() override {
+    FakeHost::RequestRepaint();
+    if (editor) repaintsAt.emplace_back(closeRequests.size(), editor->SelectList.size());
+  }
+};
+
 class GapClosingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,6 +65,7 @@ class GapClosingTest : public ::testing::Test {
     WriteRow(lib, {0, "G119", PieceKind::Straight, "", 119});
     WriteRow(lib, {0, "R2", PieceKind::Curve, "", 0, 437.5, 30});
     editor = std::make_unique<Editor>(host, &canvas, root.path());
+    host.editor = editor.get();
     editor->Startup(root / "ZEFKON.INI");
     editor->View.ScreenRight = 800;
     editor->View.ScreenBottom = 600;
@@ -68,8 +80,19 @@ class GapClosingTest : public ::testing::Test {
     return AddStraight(*editor, x, y, x, y + sign * 230);
   }
 
+  // A left click at a point of the plan.
+  void Click(double x, double y) {
+    MouseEvent e;
+    editor->View.WorldToScreen(x, y, e.x, e.y);
+    e.button = MouseButton::Left;
+    e.leftHeld = true;
+    editor->MouseDown(e);
+    e.leftHeld = false;
+    editor->MouseUp(e);
+  }
+
   ScratchFolder root;
-  FakeHost host;
+  RepaintWatchingHost host;
   RecordingCanvas canvas{{0, 0, 800, 600}};
   std::unique_ptr<Editor> editor;
   TZefTrackSet* a = nullptr;
@@ -149,6 +172,34 @@ TEST_F(GapClosingTest, APieceThatIsGoneIsReportedAndTheRestIsLaid) {
   // G231 and three curves; the unreadable count lays nothing; no double closing after a failure.
   EXPECT_EQ(editor->PlanList.size(), 6u);
   EXPECT_EQ(EndOf(b, 0).Partner, nullptr);
+}
+
+TEST_F(GapClosingTest, PickedEndsLeaveNoHighlightBehindWhetherAppliedOrCancelled) {
+  TZefTrackSet* b = AddB(1);
+  const double bx = EndOf(b, 0).X, by = EndOf(b, 0).Y;
+  for (const bool apply : {false, true}) {
+    SCOPED_TRACE(apply);
+    host.closeAnswers.clear();
+    if (apply) host.closeAnswers = {"G231,1,R2,3,G119,1,"};
+    host.closeRequests.clear();
+    host.repaintsAt.clear();
+    ASSERT_TRUE(editor->RunCommand("CloseButton"));
+    Click(0, 0);
+    Click(bx, by);
+    ASSERT_EQ(host.closeRequests.size(), 1u);
+    // Every picture drawn once the dialog has closed shows nothing selected: a picked track drawn
+    // as selected there would stay on the screen.
+    std::size_t after = 0;
+    for (const auto& [dialogs, selected] : host.repaintsAt)
+      if (dialogs == 1) {
+        ++after;
+        EXPECT_EQ(selected, 0u);
+      }
+    EXPECT_GE(after, 1u);
+    EXPECT_TRUE(editor->SelectList.empty());
+    EXPECT_EQ(editor->EditMode, 1);
+  }
+  EXPECT_EQ(editor->PlanList.size(), 7u);
 }
 
 }  // namespace
