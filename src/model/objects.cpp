@@ -88,7 +88,7 @@ namespace {
 // sanitizer sees each one.
 class ObjectPool {
  public:
-  static constexpr std::size_t kGranule = 16, kClasses = 32, kChunk = 256 * 1024;
+  static constexpr std::size_t kGranule = 16, kClasses = 32, kChunk = 4u << 20;
 
   void* Allocate(std::size_t size) {
     const std::size_t c = (size + kGranule - 1) / kGranule;
@@ -125,35 +125,25 @@ class ObjectPool {
     Block* next;
   };
 
-  // A small plan takes small chunks from the heap. A large one (a read of many thousand
-  // objects) takes large chunks straight from the system, asking for large pages: filling
-  // memory page by page costs a fault for every 4 KiB, and those faults are most of what
-  // the first read of a large plan in a fresh process pays.
+  // Chunks come straight from the system, whole large pages on a large-page boundary:
+  // filling memory page by page costs a fault for every 4 KiB, and those faults are most of
+  // what the first read of a plan in a fresh process pays. Only touched pages take memory.
   void NewChunk() {
-    if (taken_ < kLargeFrom) {
-      cursor_ = static_cast<char*>(::operator new(kChunk));
-      left_ = kChunk;
-      taken_ += kChunk;
-      return;
-    }
-    // Mapped with room to start on a large-page boundary; the rest is unmapped again.
-    void* mapped = ::mmap(nullptr, kLargeChunk + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped = ::mmap(nullptr, kChunk + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
     char* p = static_cast<char*>(mapped);
     const std::size_t head = (kLargePage - reinterpret_cast<std::uintptr_t>(p) % kLargePage) % kLargePage;
     if (head > 0) ::munmap(p, head);
-    if (kLargePage > head) ::munmap(p + head + kLargeChunk, kLargePage - head);
+    if (kLargePage > head) ::munmap(p + head + kChunk, kLargePage - head);
     p += head;
 #ifdef MADV_HUGEPAGE
-    ::madvise(p, kLargeChunk, MADV_HUGEPAGE);
+    ::madvise(p, kChunk, MADV_HUGEPAGE);
 #endif
     cursor_ = p;
-    left_ = kLargeChunk;
-    taken_ += kLargeChunk;
+    left_ = kChunk;
   }
-  static constexpr std::size_t kLargeFrom = 2u << 20, kLargeChunk = 4u << 20, kLargePage = 2u << 20;
+  static constexpr std::size_t kLargePage = 2u << 20;
 
-  std::size_t taken_ = 0;
   Block* free_[kClasses] = {};
   std::size_t live_ = 0;
   char* cursor_ = nullptr;
