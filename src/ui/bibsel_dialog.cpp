@@ -3,9 +3,13 @@
 
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "ui/preview_widgets.h"
@@ -16,44 +20,56 @@ namespace zefkon {
 TBibselDlg::TBibselDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("TBibselDlg");
   setWindowTitle("Gleisbibliothek");
-  setFixedSize(261, 327);
-  setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+  // Laid out to fit its texts and resizable, so long library and piece names find room.
+  setSizeGripEnabled(true);
 
   // The folder tree takes the place of the drive selector above it as well.
   tree_ = new FolderTree(this);
   tree_->setObjectName("DirectoryListBox");
   tree_->setToolTip("Erlaubt die Auswahl des aktuellen Verzeichnisses");
-  tree_->setGeometry(8, 8, 120, 105);
   tree_->onFolderChanged = [this](const std::string& folder) { ListFolder(folder); };
 
   files_ = new QListWidget(this);
   files_->setObjectName("TrackListBox");
   files_->setToolTip("Erlaubt die Auswahl der Symbole");
-  files_->setGeometry(8, 120, 120, 200);
-  files_->setUniformItemSizes(true);
+  files_->setTextElideMode(Qt::ElideNone);
   // Moving through the list with the keys previews as clicking does.
   connect(files_, &QListWidget::currentRowChanged, this, [this](int row) { FileChosen(row); });
   connect(files_, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
+
+  auto* lists = new QSplitter(Qt::Vertical, this);
+  lists->setObjectName("BibselListSplitter");
+  lists->setChildrenCollapsible(false);
+  lists->addWidget(tree_);
+  lists->addWidget(files_);
+  lists->setStretchFactor(0, 2);
+  lists->setStretchFactor(1, 3);
 
   auto* panel = new QFrame(this);
   panel->setObjectName("PrevPanel");
   panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   panel->setLineWidth(1);
   panel->setToolTip("Zeigt die Symbolvorschau");
-  panel->setGeometry(136, 8, 120, 106);
+  panel->setMinimumSize(120, 106);
   box_ = new PreviewBox(panel);
   box_->setObjectName("PrevPaintBox");
   box_->setToolTip("Zeigt die Symbolvorschau");
-  box_->setGeometry(1, 1, 118, 104);
   box_->draw = [this](TScaleScreen& view) { preview_.Draw(view); };
+  auto* panelLayout = new QVBoxLayout(panel);
+  panelLayout->setContentsMargins(1, 1, 1, 1);
+  panelLayout->addWidget(box_);
 
+  // Info lines wrap at the box's width instead of being cut.
   auto* group = new QGroupBox("Info", this);
   group->setObjectName("GroupBox1");
-  group->setGeometry(136, 120, 120, 137);
   info_ = new QListWidget(group);
   info_->setObjectName("InfoListBox");
   info_->setSelectionMode(QAbstractItemView::NoSelection);
   info_->setFocusPolicy(Qt::NoFocus);
+  info_->setWordWrap(true);
+  info_->setTextElideMode(Qt::ElideNone);
+  info_->setResizeMode(QListView::Adjust);
+  info_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* groupLayout = new QVBoxLayout(group);
   groupLayout->setContentsMargins(4, 4, 4, 4);
   groupLayout->addWidget(info_);
@@ -61,13 +77,30 @@ TBibselDlg::TBibselDlg(QWidget* parent) : QDialog(parent) {
   auto* cancel = new QPushButton("Abbrechen", this);
   cancel->setObjectName("CancelBtn");
   cancel->setAutoDefault(false);
-  cancel->setGeometry(167, 271, 88, 24);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   auto* ok = new QPushButton("OK", this);
   ok->setObjectName("OKBtn");
   ok->setDefault(true);
-  ok->setGeometry(167, 298, 88, 24);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  for (QPushButton* b : {cancel, ok}) b->setMinimumWidth(88);
+
+  auto* right = new QVBoxLayout;
+  right->addWidget(panel, 3);
+  right->addWidget(group, 2);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(cancel);
+  buttons->addWidget(ok);
+  right->addLayout(buttons);
+
+  auto* layout = new QHBoxLayout(this);
+  layout->addWidget(lists, 1);
+  layout->addLayout(right, 1);
+
+  QSize size(620, 520);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  resize(size.expandedTo(minimumSizeHint()).expandedTo(QSize(261, 327)));
 }
 
 TBibselDlg::~TBibselDlg() = default;
@@ -132,7 +165,10 @@ void TBibselDlg::ListFolder(const std::string& folder) {
   const QSignalBlocker quiet(files_);
   files_->clear();
   files_->addItems(names);
-  files_->setCurrentRow(-1);
+  // No piece is current until the user picks one. Setting "none" through the view
+  // (not only its selection model) also keeps the view from making the first row
+  // current when it gets the focus, which would let Return take an unseen piece.
+  files_->setCurrentIndex(QModelIndex());
 }
 
 void TBibselDlg::FileChosen(int row) {

@@ -1,12 +1,17 @@
 // The gap-closing dialog "Schließen".
 #include "ui/close_dialog.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStackedLayout>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -30,18 +35,16 @@ QString Number(double v) {
 
 QString FromCp1252(const std::string& bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* text, int x, int y, int w = 75, int h = 25) {
+QPushButton* Button(QWidget* parent, const char* name, const char* text) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);
   b->setObjectName(name);
-  b->setGeometry(x, y, w, h);
   b->setAutoDefault(false);
   return b;
 }
 
-QLabel* Label(QWidget* parent, const char* name, int x, int y, int w) {
+QLabel* Label(QWidget* parent, const char* name) {
   auto* l = new QLabel(parent);
   l->setObjectName(name);
-  l->setGeometry(x, y, w, 17);
   l->setFont(QFont("Monospace"));
   return l;
 }
@@ -51,40 +54,75 @@ QLabel* Label(QWidget* parent, const char* name, int x, int y, int w) {
 TZefCloseDlg::TZefCloseDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("TZefCloseDlg");
   setWindowTitle(QString::fromUtf8("Schließen"));
-  setFixedSize(560, 356);
+  // Laid out to fit its texts and resizable: the piece lines are as wide as their library makes them.
+  setSizeGripEnabled(true);
 
   auto* pieces = new QLabel(QString::fromUtf8("Gleise für die Suche:"), this);
-  pieces->setGeometry(8, 4, 260, 17);
   pieceList_ = new QListWidget(this);
   pieceList_->setObjectName("UsedTrackCListBox");
-  pieceList_->setGeometry(8, 24, 260, 220);
   pieceList_->setFont(QFont("Monospace"));
-  upBtn_ = Button(this, "UpBtn", "Auf", 8, 250, 60);
-  downBtn_ = Button(this, "DownBtn", "Ab", 72, 250, 60);
-  saveBtn_ = Button(this, "SaveBtn", "Speichern", 136, 250, 80);
+  pieceList_->setMinimumSize(260, 220);
+  upBtn_ = Button(this, "UpBtn", "Auf");
+  downBtn_ = Button(this, "DownBtn", "Ab");
+  saveBtn_ = Button(this, "SaveBtn", "Speichern");
 
   auto* results = new QLabel(QString::fromUtf8("Ergebnisse:"), this);
-  results->setGeometry(280, 4, 270, 17);
   resultList_ = new QListWidget(this);
   resultList_->setObjectName("CloseResultListBox");
-  resultList_->setGeometry(280, 24, 270, 220);
-  foundLabel_ = Label(this, "FoundLabel", 280, 250, 120);
+  resultList_->setMinimumSize(270, 220);
+  foundLabel_ = Label(this, "FoundLabel");
   progress_ = new QProgressBar(this);
   progress_->setObjectName("ProgressBar1");
-  progress_->setGeometry(400, 250, 150, 17);
   progress_->setRange(0, 100);
   progress_->setTextVisible(false);
+  progress_->setMaximumHeight(17);
 
-  xLabel_ = Label(this, "XOffsetLabel", 8, 280, 260);
-  yLabel_ = Label(this, "YOffsetLabel", 8, 298, 260);
-  angleLabel_ = Label(this, "AngleOffsetLabel", 280, 280, 270);
+  xLabel_ = Label(this, "XOffsetLabel");
+  yLabel_ = Label(this, "YOffsetLabel");
+  angleLabel_ = Label(this, "AngleOffsetLabel");
 
-  searchBtn_ = Button(this, "SearchBtn", "Suchen", 280, 320);
-  anwendenBtn_ = Button(this, "AnwendenBtn", "Anwenden", 370, 320);
-  cancelBtn_ = Button(this, "CancelBtn", "Abbrechen", 56, 320);
+  searchBtn_ = Button(this, "SearchBtn", "Suchen");
+  anwendenBtn_ = Button(this, "AnwendenBtn", "Anwenden");
   // The stop button lies exactly over the cancel button: only one of them is there at a time.
-  stopBtn_ = Button(this, "StopSearchBtn", "Anhalten", 56, 320);
+  // Both stay in one stack that gives them the same place, shown or not.
+  auto* stopOrCancel = new QWidget(this);
+  auto* stack = new QStackedLayout(stopOrCancel);
+  stack->setStackingMode(QStackedLayout::StackAll);
+  cancelBtn_ = Button(stopOrCancel, "CancelBtn", "Abbrechen");
+  stopBtn_ = Button(stopOrCancel, "StopSearchBtn", "Anhalten");
+  stack->addWidget(cancelBtn_);
+  stack->addWidget(stopBtn_);
   stopBtn_->hide();
+  stopOrCancel->setFixedSize(cancelBtn_->sizeHint().expandedTo(stopBtn_->sizeHint()).expandedTo(QSize(75, 25)));
+
+  auto* order = new QHBoxLayout;
+  order->addWidget(upBtn_);
+  order->addWidget(downBtn_);
+  order->addWidget(saveBtn_);
+  order->addStretch(1);
+  auto* found = new QHBoxLayout;
+  found->addWidget(foundLabel_, 1);
+  found->addWidget(progress_, 1);
+  auto* search = new QHBoxLayout;
+  search->addWidget(searchBtn_);
+  search->addWidget(anwendenBtn_);
+  search->addStretch(1);
+
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(pieces, 0, 0);
+  grid->addWidget(pieceList_, 1, 0);
+  grid->addLayout(order, 2, 0);
+  grid->addWidget(xLabel_, 3, 0);
+  grid->addWidget(yLabel_, 4, 0);
+  grid->addWidget(stopOrCancel, 5, 0, Qt::AlignLeft);
+  grid->addWidget(results, 0, 1);
+  grid->addWidget(resultList_, 1, 1);
+  grid->addLayout(found, 2, 1);
+  grid->addWidget(angleLabel_, 3, 1);
+  grid->addLayout(search, 5, 1);
+  grid->setRowStretch(1, 1);
+  grid->setColumnStretch(0, 1);
+  grid->setColumnStretch(1, 1);
 
   timer1_ = new QTimer(this);
   timer1_->setObjectName("Timer1");
@@ -142,6 +180,9 @@ void TZefCloseDlg::FormShow() {
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(e.ticked ? Qt::Checked : Qt::Unchecked);
   }
+  // Wide enough for its longest line, so no piece's values are cut off.
+  pieceList_->setMinimumWidth(std::max(260, pieceList_->sizeHintForColumn(0) + 2 * pieceList_->frameWidth() +
+                                                pieceList_->verticalScrollBar()->sizeHint().width() + 4));
   const closing::Gap g = closing::GapOffset(a_, b_);
   xLabel_->setText("X-Versatz:     " + Number(g.GapDX));
   yLabel_->setText("Y-Versatz:     " + Number(g.GapDY));

@@ -4,8 +4,16 @@
 #include <QApplication>
 #include <QFileIconProvider>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/preview_widgets.h"
 
@@ -14,43 +22,86 @@ namespace zefkon {
 TPrevOpenDlg::TPrevOpenDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("TPrevOpenDlg");
   setWindowTitle("Gleisplan öffnen");
-  // A plain dialog border: closed by its buttons or Escape only.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(496, 340);
+  // A plain dialog border: closed by its buttons or Escape only. It can be resized, so
+  // long file names and deep folders find room.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setSizeGripEnabled(true);
 
   // The folder tree takes the place of the drive selector above it as well.
   tree_ = new FolderTree(this);
   tree_->setObjectName("PrevDirectoryListBox");
-  tree_->setGeometry(8, 8, 140, 97);
   tree_->onFolderChanged = [this](const std::string& folder) { ListFolder(folder); };
 
+  // One plan a line with its whole name; a name wider than the list scrolls sideways.
   files_ = new QListWidget(this);
   files_->setObjectName("PrevOpenListBox");
-  files_->setGeometry(8, 112, 140, 193);
-  files_->setUniformItemSizes(true);
+  files_->setViewMode(QListView::ListMode);
+  files_->setFlow(QListView::TopToBottom);
+  files_->setWrapping(false);
+  files_->setTextElideMode(Qt::ElideNone);
+  files_->setIconSize(QSize(16, 16));
   connect(files_, &QListWidget::currentRowChanged, this, [this](int row) { FileChosen(row); });
   connect(files_, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
+
+  auto* lists = new QSplitter(Qt::Vertical, this);
+  lists->setObjectName("PrevListSplitter");
+  lists->setChildrenCollapsible(false);
+  lists->addWidget(tree_);
+  lists->addWidget(files_);
+  lists->setStretchFactor(0, 1);
+  lists->setStretchFactor(1, 1);
+
+  folderLabel_ = new QLabel(this);
+  folderLabel_->setObjectName("PrevFolderLabel");
+  folderLabel_->setWordWrap(true);
+  folderLabel_->setTextFormat(Qt::PlainText);
 
   auto* bevel = new QFrame(this);
   bevel->setObjectName("Bevel1");
   bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   bevel->setLineWidth(1);
-  bevel->setGeometry(156, 8, 336, 297);
+  bevel->setMinimumSize(336, 297);
   box_ = new PreviewBox(bevel);
   box_->setObjectName("PrevScreenBox");
-  box_->setGeometry(1, 1, 333, 295);
   box_->draw = [this](TScaleScreen& view) { preview_.Draw(view); };
+  auto* bevelLayout = new QVBoxLayout(bevel);
+  bevelLayout->setContentsMargins(1, 1, 1, 1);
+  bevelLayout->addWidget(box_);
+
+  auto* split = new QSplitter(Qt::Horizontal, this);
+  split->setObjectName("PrevSplitter");
+  split->setChildrenCollapsible(false);
+  split->addWidget(lists);
+  split->addWidget(bevel);
+  split->setStretchFactor(0, 2);
+  split->setStretchFactor(1, 3);
 
   auto* cancel = new QPushButton("Abbrechen", this);
   cancel->setObjectName("AbbruchBtn");
   cancel->setAutoDefault(false);
-  cancel->setGeometry(302, 311, 88, 24);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   auto* open = new QPushButton("Öffnen", this);
   open->setObjectName("OeffnenBtn");
   open->setDefault(true);
-  open->setGeometry(400, 311, 88, 24);
   connect(open, &QPushButton::clicked, this, &QDialog::accept);
+  for (QPushButton* b : {cancel, open}) b->setMinimumWidth(88);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(folderLabel_, 1);
+  buttons->addSpacing(12);
+  buttons->addWidget(cancel, 0, Qt::AlignBottom);
+  buttons->addWidget(open, 0, Qt::AlignBottom);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(split, 1);
+  layout->addLayout(buttons);
+
+  // Room for the tree, the list and a preview worth looking at, within the screen.
+  QSize size(900, 600);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  resize(size.expandedTo(minimumSizeHint()));
+  split->setSizes({size.width() * 2 / 5, size.width() * 3 / 5});
 }
 
 TPrevOpenDlg::~TPrevOpenDlg() = default;
@@ -82,11 +133,20 @@ void TPrevOpenDlg::ListFolder(const std::string& folder) {
   // A plan of the folder left behind would be taken for one of this folder.
   preview_.Clear();
   box_->update();
+  // The whole path, broken after its separators when it is longer than the line.
+  QString shown = FromLocalPath(folder);
+  shown.replace('/', QStringLiteral("/\u200B"));
+  folderLabel_->setText("Ordner: " + shown);
+  folderLabel_->setToolTip(FromLocalPath(folder));
   paths_ = ListFilesWithExtension(folder, ".glp");
   const QIcon icon = QFileIconProvider().icon(QFileIconProvider::File);
   const QSignalBlocker quiet(files_);
   files_->clear();
   for (const std::string& p : paths_) files_->addItem(new QListWidgetItem(icon, FromLocalPath(p).section('/', -1)));
+  // The list widens to its longest name, up to a limit past which it scrolls sideways.
+  const int needed = files_->sizeHintForColumn(0) + 2 * files_->frameWidth() +
+                     files_->verticalScrollBar()->sizeHint().width() + 4;
+  files_->setMinimumWidth(std::clamp(needed, 140, 520));
   files_->setCurrentRow(-1);
 }
 

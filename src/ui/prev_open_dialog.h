@@ -7,6 +7,7 @@
 
 #include "render/preview.h"
 
+class QLabel;
 class QListWidget;
 
 namespace zefkon {
@@ -25,7 +26,8 @@ class TPrevOpenDlg : public QDialog {
   // now, used for whatever a previewed plan does not carry itself. It is never changed.
   bool Execute(std::string& dialogDir, std::string& openFileName, const PreviewDisplay& program = {});
 
-  // The folder listed now and the file selected in it (full path, empty when none).
+  // The folder listed now (also shown beside the buttons) and the file selected in it (full path,
+  // empty when none).
   std::string Folder() const;
   std::string SelectedFile() const;
   // Lists another folder as if the user had chosen it in the folder tree.
@@ -38,6 +40,7 @@ class TPrevOpenDlg : public QDialog {
 
   FolderTree* tree_;
   QListWidget* files_;
+  QLabel* folderLabel_;
   PreviewBox* box_;
   std::vector<std::string> paths_;
   PlanPreview preview_;

@@ -24,6 +24,7 @@
 #include "model/tracks.h"
 #include "ui/bibsel_dialog.h"
 #include "ui/preview_widgets.h"
+#include "whole_texts.h"
 
 namespace zefkon {
 namespace {
@@ -136,7 +137,10 @@ TEST_F(BibselTest, ListsTheLibraryAndPreviewsTheClickedPiece) {
       [&] {
         EXPECT_EQ(dialog.windowTitle(), "Gleis auswählen");
         EXPECT_EQ(dialog.HelpTopic(), 5);
-        EXPECT_EQ(dialog.size(), QSize(261, 327));
+        // Laid out to fit: at least the designed size and resizable.
+        EXPECT_GE(dialog.width(), 261);
+        EXPECT_GE(dialog.height(), 327);
+        EXPECT_LT(dialog.minimumWidth(), dialog.maximumWidth());
         EXPECT_EQ(Find<QGroupBox>(&dialog, "GroupBox1")->title(), "Info");
         EXPECT_EQ(Find<QPushButton>(&dialog, "CancelBtn")->text(), "Abbrechen");
         EXPECT_EQ(Find<QWidget>(&dialog, "TrackListBox")->toolTip(), "Erlaubt die Auswahl der Symbole");
@@ -156,6 +160,7 @@ TEST_F(BibselTest, ListsTheLibraryAndPreviewsTheClickedPiece) {
 
         ClickFile(&dialog, "R360.SYM");
         EXPECT_EQ(Items(info), QStringList({"Bogen R 360", "Ø 30°"}));
+        EXPECT_TRUE(CutTexts(&dialog).isEmpty()) << CutTexts(&dialog).join('\n').toStdString();
 
         // Two objects: no preview, and the reason in the info box.
         ClickFile(&dialog, "doppelt.sym");
@@ -250,6 +255,49 @@ TEST_F(BibselTest, MissingLibraryStartsInTheProgramFolderAndOkWithoutFileClearsT
   EXPECT_EQ(track, "");
   EXPECT_EQ(library, "PROG");
   EXPECT_EQ(dir, root.string() + "/");
+}
+
+// The list has focus from the start, yet no piece is current until the user picks
+// one: Return takes nothing, and the track is cleared as with an empty folder.
+TEST_F(BibselTest, NothingIsCurrentUntilPickedAndReturnTakesNoPiece) {
+  TBibselDlg dialog;
+  std::string dir = Dir("lib"), library = "GLEISE", track = "G100";
+  WhenShown(
+      &dialog,
+      [&] {
+        auto* files = Find<QListWidget>(&dialog, "TrackListBox");
+        dialog.activateWindow();
+        files->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_EQ(files->count(), 3);
+        EXPECT_EQ(files->currentRow(), -1);
+        EXPECT_TRUE(files->selectedItems().isEmpty());
+        EXPECT_FALSE(dialog.Preview().HasPiece());
+        EXPECT_EQ(dialog.SelectedFile(), "");
+        // Moving the keyboard cursor picks a piece as a click does.
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(files, &down);
+        EXPECT_EQ(files->currentRow(), 0);  // doppelt.sym: no piece, its reason in the info box
+        EXPECT_EQ(Find<QListWidget>(&dialog, "InfoListBox")->count(), 1);
+        QApplication::sendEvent(files, &down);
+        EXPECT_EQ(files->currentRow(), 1);
+        EXPECT_TRUE(dialog.Preview().HasPiece());
+        // Another folder starts again with nothing picked.
+        dialog.ShowFolder(Path("lib/Gleise"));
+        EXPECT_EQ(files->currentRow(), -1);
+        EXPECT_FALSE(dialog.Preview().HasPiece());
+        files->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        EXPECT_EQ(files->currentRow(), -1);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(files, &enter);
+        EXPECT_FALSE(dialog.isVisible());
+      },
+      "CancelBtn");
+  EXPECT_TRUE(dialog.ExecuteTrack(dir, library, track, Dir("prog")));
+  EXPECT_EQ(track, "");
+  EXPECT_EQ(library, "GLEISE");
+  EXPECT_EQ(dir, Dir("lib"));
 }
 
 TEST_F(BibselTest, VanishedFolderAndFileShowNothingAndDoNotCrash) {

@@ -17,6 +17,7 @@
 #include "closing/piece_list.h"
 #include "files/library_builder.h"
 #include "library/library_test_support.h"
+#include "whole_texts.h"
 
 namespace zefkon {
 namespace {
@@ -102,8 +103,16 @@ TEST_F(CloseDialogTest, ShowFillsTheListAndTheOffsets) {
   EXPECT_FALSE(Find<QPushButton>("AnwendenBtn")->isEnabled());
   auto* stop = Find<QPushButton>("StopSearchBtn");
   EXPECT_TRUE(stop->isHidden());
-  EXPECT_EQ(stop->geometry(), Find<QPushButton>("CancelBtn")->geometry());
-  EXPECT_EQ(stop->pos(), QPoint(56, 320));
+  // Laid out, the stop button covers the cancel button below the piece list.
+  dlg.show();
+  QApplication::processEvents();
+  auto* cancel = Find<QPushButton>("CancelBtn");
+  EXPECT_EQ(stop->geometry(), cancel->geometry());
+  EXPECT_EQ(stop->mapTo(&dlg, QPoint()), cancel->mapTo(&dlg, QPoint()));
+  EXPECT_GT(cancel->mapTo(&dlg, QPoint()).y(), pieces->geometry().bottom());
+  EXPECT_LT(cancel->mapTo(&dlg, QPoint()).x(), pieces->geometry().right());
+  EXPECT_TRUE(CutTexts(&dlg).isEmpty()) << CutTexts(&dlg).join('\n').toStdString();
+  dlg.hide();
 }
 
 TEST_F(CloseDialogTest, SearchFillsTheResultsAndApplies) {

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFileSystemModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSet>
@@ -22,6 +23,7 @@
 #include "model/tracks.h"
 #include "ui/prev_open_dialog.h"
 #include "ui/preview_widgets.h"
+#include "whole_texts.h"
 
 namespace zefkon {
 namespace {
@@ -119,7 +121,13 @@ TEST_F(PrevOpenTest, PreviewsTheFirstPlanAtOnceAndOpensTheChosenOne) {
       &dialog,
       [&] {
         EXPECT_EQ(dialog.windowTitle(), "Gleisplan öffnen");
-        EXPECT_EQ(dialog.size(), QSize(496, 340));
+        // Laid out to fit: at least the designed size, resizable, every name whole, and the folder shown.
+        EXPECT_GE(dialog.width(), 496);
+        EXPECT_GE(dialog.height(), 340);
+        EXPECT_LT(dialog.minimumWidth(), dialog.maximumWidth());
+        EXPECT_TRUE(CutTexts(&dialog).isEmpty()) << CutTexts(&dialog).join('\n').toStdString();
+        EXPECT_TRUE(Find<QLabel>(&dialog, "PrevFolderLabel")->text().remove(QChar(0x200B)).endsWith(
+            QString::fromStdString(Path("plans"))));
         EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
         EXPECT_EQ(Find<QPushButton>(&dialog, "OeffnenBtn")->text(), "Öffnen");
         EXPECT_EQ(Find<QPushButton>(&dialog, "AbbruchBtn")->text(), "Abbrechen");
