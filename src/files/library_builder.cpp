@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "files/archive.h"
+#include "files/safe_write.h"
 #include "model/connect.h"
 #include "model/cp1252.h"
 #include "model/drawing.h"
@@ -649,7 +650,7 @@ bool ReplaceFolder(const std::string& dirIn, const std::vector<OutputFile>& file
   const fs::path fresh = dir.string() + ".neu" + suffix, old = dir.string() + ".alt" + suffix;
   fs::remove_all(fresh, ec);
   if (!fs::create_directory(fresh, ec)) {
-    error = "Der Ordner \"" + fresh.string() + "\" kann nicht angelegt werden: " + ec.message();
+    error = "Der Ordner \"" + fresh.string() + "\" kann nicht angelegt werden: " + FileErrorText(ec.value()) + ".";
     return false;
   }
   for (const OutputFile& f : files)
@@ -663,14 +664,14 @@ bool ReplaceFolder(const std::string& dirIn, const std::vector<OutputFile>& file
     fs::remove_all(old, ec);
     fs::rename(dir, old, ec);
     if (ec) {
-      error = "Der Ordner \"" + dir.string() + "\" kann nicht ersetzt werden: " + ec.message();
+      error = "Der Ordner \"" + dir.string() + "\" kann nicht ersetzt werden: " + FileErrorText(ec.value()) + ".";
       fs::remove_all(fresh, ec);
       return false;
     }
   }
   fs::rename(fresh, dir, ec);
   if (ec) {
-    error = "Der Ordner \"" + dir.string() + "\" kann nicht angelegt werden: " + ec.message();
+    error = "Der Ordner \"" + dir.string() + "\" kann nicht angelegt werden: " + FileErrorText(ec.value()) + ".";
     std::error_code ignored;
     if (hadOld) fs::rename(old, dir, ignored);
     fs::remove_all(fresh, ignored);

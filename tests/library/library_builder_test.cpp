@@ -398,6 +398,19 @@ TEST(LibraryFolder, AForeignFolderIsNotReplaced) {
   EXPECT_EQ(ReadBytes(dir / "FILE"), "a file");
 }
 
+// A folder that cannot be made is explained in German, not in the C library's English.
+TEST(LibraryFolder, AFolderThatCannotBeMadeSaysWhyInGerman) {
+  ScratchFolder dir;
+  WriteBytes(dir / "T.tsv", kEveryKind);
+  WriteBytes(dir / "FILE", "a file");
+  std::string error;
+  EXPECT_FALSE(BuildLibrary(dir / "T.tsv", dir / "FILE/LIB/TEST", error));
+  EXPECT_NE(error.find("kann nicht angelegt werden: ein Teil des Pfades ist kein Ordner."), std::string::npos)
+      << error;
+  EXPECT_EQ(error.find("Not a directory"), std::string::npos) << error;
+  EXPECT_EQ(ReadBytes(dir / "FILE"), "a file");
+}
+
 // --- the bundled libraries -------------------------------------------------------------------------------------
 
 TEST(BundledLibraries, EveryTableBuildsAndEveryPieceLoads) {
