@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <ranges>
 
 #include "editor/editor.h"
@@ -366,6 +367,41 @@ TEST_F(MainPrintTest, ExportWritesCalcIntoTheWorkingFolderAndSaysWhere) {
   EXPECT_EQ(check.readAll(), "G231\r\ng231\r\nG231\r\n24130\r\nHaus\r\n");
   EXPECT_TRUE(status->text().contains(QDir(dir_.path()).filePath("CALC.001"))) << status->text().toStdString();
   EXPECT_TRUE(form.errors.empty());
+}
+
+// The menu entry and the printer button open the same preview "Drucken"; the scale and the
+// print area typed and dragged there are still there at the next opening.
+TEST_F(MainPrintTest, ThePreviewKeepsScaleAndPrintAreaBetweenOpenings) {
+  PrintForm form(QStringList{});
+  form.Core().PlanList = StatistikPlan();
+  std::vector<QString> scalesSeen;
+  std::vector<bool> areasSeen;
+  const auto inPreview = [&](const std::function<void(TPrintPreview&)>& step) {
+    QTimer::singleShot(0, [&, step] {
+      auto* preview = dynamic_cast<TPrintPreview*>(QApplication::activeModalWidget());
+      ASSERT_NE(preview, nullptr);
+      EXPECT_EQ(preview->windowTitle(), "Drucken");
+      scalesSeen.push_back(Find<QLineEdit>(preview, "ScaleEdit")->text());
+      areasSeen.push_back(preview->SelectionExists());
+      step(*preview);
+      Find<QPushButton>(preview, "CancelBtn")->click();
+    });
+  };
+  inPreview([](TPrintPreview& p) {
+    auto* edit = Find<QLineEdit>(&p, "ScaleEdit");
+    edit->setText("20");
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(edit, &out);
+    Drag(Find<QWidget>(&p, "PrevBox"), 30, 30, 90, 80);
+  });
+  Find<QAction>(&form, "PrintPlan")->trigger();
+  inPreview([](TPrintPreview&) {});
+  Find<QToolButton>(&form, "PrinterButton")->click();
+  EXPECT_EQ(scalesSeen, (std::vector<QString>{"0", "20"}));
+  EXPECT_EQ(areasSeen, (std::vector<bool>{false, true}));
+  // The printer button leaves the editor in its normal mode with the pointer tool.
+  EXPECT_EQ(form.Core().EditMode, 1);
+  EXPECT_TRUE(Find<QToolButton>(&form, "CursorButton")->isChecked());
 }
 
 TEST_F(MainPrintTest, PrintEntriesAndThePrinterButtonAreThere) {
