@@ -26,9 +26,9 @@ json PathOf(const Paths& paths, const TZefObj* o) {
 std::string Text(const std::string& cp1252) { return Cp1252ToUtf8(cp1252); }
 
 void SetFields(json& f, const TZefSet& s) {
-  f["Visited"] = s.Visited;
+  f["Visited"] = bool(s.Visited);
   f["Angle"] = s.Angle;
-  f["NoSleepers"] = s.NoSleepers;
+  f["NoSleepers"] = bool(s.NoSleepers);
   f["Layer"] = s.Layer;
 }
 
@@ -143,21 +143,21 @@ json Fields(const TZefObj& o, const Paths& paths) {
       f["Carried2"] = s.Carried2;
       f["Carried3"] = s.Carried3;
       f["Carried4"] = s.Carried4;
-      f["SnapOn"] = s.SnapOn;
+      f["SnapOn"] = bool(s.SnapOn);
       f["Carried5"] = s.Carried5;
-      f["GridOn"] = s.GridOn;
+      f["GridOn"] = bool(s.GridOn);
       f["SnapX"] = s.SnapX;
       f["SnapY"] = s.SnapY;
       f["GridX"] = s.GridX;
       f["GridY"] = s.GridY;
-      f["ScreenTracking"] = s.ScreenTracking;
-      f["UnitInch"] = s.UnitInch;
-      f["DoubleClosing"] = s.DoubleClosing;
+      f["ScreenTracking"] = bool(s.ScreenTracking);
+      f["UnitInch"] = bool(s.UnitInch);
+      f["DoubleClosing"] = bool(s.DoubleClosing);
       f["LengthTolerance"] = s.LengthTolerance;
       f["CrossTolerance"] = s.CrossTolerance;
       f["AngleTolerance"] = s.AngleTolerance;
       f["DrawMode"] = s.DrawMode;
-      f["ShowNames"] = s.ShowNames;
+      f["ShowNames"] = bool(s.ShowNames);
       f["NameSize"] = s.NameSize;
       f["TextSize"] = s.TextSize;
       break;

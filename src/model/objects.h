@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/byte_bool.h"
 #include "model/canvas.h"
 #include "model/geometry.h"
 
@@ -123,9 +124,9 @@ class TZefSet : public TZefObj {
   static constexpr ObjKind kKind = ObjKind::Set;
   static constexpr int kMaxItems = 32767;
 
-  bool Visited = false;
+  ByteBool Visited = false;
   double Angle = 0;
-  bool NoSleepers = false;
+  ByteBool NoSleepers = false;
   std::int16_t Layer = 1;
   OwnedList Items;
 
@@ -215,16 +216,16 @@ struct PlanSettings {
   std::uint32_t Carried2 = 255;
   std::uint8_t Carried3 = 1;
   std::uint8_t Carried4 = 0;
-  bool SnapOn = true;
+  ByteBool SnapOn = true;
   std::uint8_t Carried5 = 0;
-  bool GridOn = false;
+  ByteBool GridOn = false;
   double SnapX = 1.0, SnapY = 1.0, GridX = 10.0, GridY = 10.0;
-  bool ScreenTracking = false;
-  bool UnitInch = false;
-  bool DoubleClosing = false;
+  ByteBool ScreenTracking = false;
+  ByteBool UnitInch = false;
+  ByteBool DoubleClosing = false;
   double LengthTolerance = 0, CrossTolerance = 0, AngleTolerance = 0;
   std::uint8_t DrawMode = 2;
-  bool ShowNames = true;
+  ByteBool ShowNames = true;
   std::int16_t NameSize = 10;
   double TextSize = 1.0;
 

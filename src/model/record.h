@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/byte_bool.h"
+
 namespace zefkon {
 
 static_assert(std::endian::native == std::endian::little, "records are copied as little-endian memory");
@@ -19,7 +21,7 @@ class RecordWriter {
  public:
   explicit RecordWriter(std::string& out) : out_(out) {}
   void U8(std::uint8_t v) { out_.push_back(static_cast<char>(v)); }
-  void Bool(bool v) { U8(v ? 1 : 0); }
+  void Bool(ByteBool v) { U8(v.Byte()); }
   void I16(std::int16_t v) { Raw(&v, 2); }
   void U32(std::uint32_t v) { Raw(&v, 4); }
   void F64(double v) { Raw(&v, 8); }
@@ -52,7 +54,7 @@ class RecordReader {
     Take(&v, 1);
     return v;
   }
-  bool Bool() { return U8() != 0; }
+  ByteBool Bool() { return ByteBool::FromByte(U8()); }
   std::int16_t I16() {
     std::int16_t v = 0;
     Take(&v, 2);
