@@ -69,6 +69,15 @@ class Canvas {
   Pen pen;
   Brush brush;
   Font font;
+  // Set only by the plan window's surface: detail finer than a pixel may be drawn as what it
+  // looks like there (sleepers closer than a pixel and a half as the band they form, both edges
+  // of a rail closer than a pixel as one line). Printers, previews and recorders get every line.
+  bool drawAsSeen = false;
+
+  // Between the two, lines may be collected and drawn together; the picture is the same as if
+  // each had been drawn at once, and it is complete when EndBatch returns.
+  virtual void BeginBatch() {}
+  virtual void EndBatch() {}
 
   virtual void MoveTo(int x, int y) = 0;
   // Draws from the current position to (x, y), leaving out the last pixel, and moves there.

@@ -1,7 +1,9 @@
 // Track pieces: records, drawing, moving, turning and hit distances.
 #include "model/tracks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "model/connect.h"
 #include "model/record.h"
@@ -15,8 +17,107 @@ namespace {
 // a 16-bit counter can count.
 constexpr int kMaxSleepers = 32767;
 
-void Turn(double& X, double& Y, double CX, double CY, double A) {
-  if (A != 0) RotatePoint(X, Y, CX, CY, A);
+// A turn by one angle, its sine and cosine computed once for every point of a track; the same
+// arithmetic as RotatePoint, so the points come out the same to the last bit.
+struct Rotation {
+  double c = 1, s = 0;
+  bool on = false;
+  explicit Rotation(double A) : on(A != 0) {
+    if (on) {
+      c = std::cos(A);
+      s = std::sin(A);
+    }
+  }
+  Rotation(double A, double sinA, double cosA) : c(cosA), s(sinA), on(A != 0) {}
+  void Apply(double& X, double& Y, double CX, double CY) const {
+    if (!on) return;
+    const double dx = X - CX, dy = Y - CY;
+    X = CX + dx * c - dy * s;
+    Y = CY + dx * s + dy * c;
+  }
+};
+
+// The turn DrawSleeper used last: the sleepers of a straight share their angle, and a curve's
+// sleeper is turned by the angle whose sine and cosine placed it, so neither computes them again.
+thread_local double lastAngle = std::numeric_limits<double>::quiet_NaN();
+thread_local Rotation lastRotation(0.0);
+
+const Rotation& RotationFor(double A) {
+  if (!(A == lastAngle)) {
+    lastRotation = Rotation(A);
+    lastAngle = A;
+  }
+  return lastRotation;
+}
+
+void KnownRotation(double A, double sinA, double cosA) {
+  lastRotation = Rotation(A, sinA, cosA);
+  lastAngle = A;
+}
+
+void SleeperOutline(TScaleScreen& View, double X, double Y, const Rotation& r, double W, double L) {
+  double x[4] = {X, X + W, X + W, X}, y[4] = {Y - L / 2, Y - L / 2, Y + L / 2, Y + L / 2};
+  for (int i = 0; i < 4; ++i) r.Apply(x[i], y[i], X, Y);
+  for (int i = 0; i < 4; ++i) View.DrawLine(x[i], y[i], x[(i + 1) % 4], y[(i + 1) % 4]);
+}
+
+// --- the screen's picture of detail finer than a pixel ------------------------------------------
+
+// What of a track's cross-section the screen can tell apart: the offsets (from the track's
+// middle) of the lines that draw its rails, and those of the lines that fill its band of
+// sleepers when they lie closer than kBandSpacing.
+struct SeenSection {
+  double rails[4];
+  int railCount = 0;
+  double band[64];
+  int bandCount = 0;
+};
+
+// Sleepers closer than this many pixels draw as the band they form. Up to a pixel and a half
+// apart they would look like one, but between one pixel and that their outlines still leave a
+// visible pattern of gaps, which the band would fill in.
+constexpr double kBandSpacing = 1.0;
+
+SeenSection SectionAsSeen(double ppm, bool sleepers, double SL, double SS, double TW, double RW) {
+  SeenSection s;
+  if (TW * ppm < 1) {
+    s.rails[s.railCount++] = 0;  // the whole track is narrower than a pixel
+  } else if (RW * ppm < 0.25) {
+    // Each rail one line: its two edges almost always fall on the same pixels. (Up to a pixel
+    // apart they would often fall on neighbouring ones, and the rails would look thinner.)
+    s.rails[s.railCount++] = TW / 2 - RW / 2;
+    s.rails[s.railCount++] = -TW / 2 + RW / 2;
+  } else {
+    for (double o : {TW / 2, TW / 2 - RW, -TW / 2, -TW / 2 + RW}) s.rails[s.railCount++] = o;
+  }
+  if (sleepers && SS * ppm < kBandSpacing) {
+    // Lines along the track no more than a pixel apart fill the band about as densely as the
+    // outlines do (closer lines would fill it more solidly than they ever do).
+    const double across = std::fabs(SL) * ppm;
+    const int lines = across < 1 ? 1 : static_cast<int>(std::min(std::ceil(across) + 1, 64.0));
+    for (int i = 0; i < lines; ++i)
+      s.band[s.bandCount++] = lines == 1 ? 0 : -std::fabs(SL) / 2 + std::fabs(SL) * i / (lines - 1);
+  }
+  return s;
+}
+
+// An arc about (cx, cy) of radius R from direction a0 over sweep, in as few chords as keep it
+// within a quarter pixel of the circle (at most the 20 of an exact arc).
+void ArcAsSeen(TScaleScreen& View, double cx, double cy, double R, double a0, double sweep, double ppm) {
+  const double radiusPx = std::fabs(R) * ppm;
+  int chords = TScaleScreen::ArcAngles::kChords;
+  if (radiusPx > 0 && std::isfinite(radiusPx)) {
+    const double maxAngle = std::sqrt(2.0 / radiusPx);  // a chord's sagitta R(1 - cos(t/2)) ~ R t^2 / 8
+    chords = static_cast<int>(std::clamp(std::ceil(std::fabs(sweep) / maxAngle), 1.0, static_cast<double>(chords)));
+  }
+  double px = cx + R * std::sin(a0), py = cy - R * std::cos(a0);
+  for (int i = 1; i <= chords; ++i) {
+    const double a = a0 + sweep * i / chords;
+    const double x = cx + R * std::sin(a), y = cy - R * std::cos(a);
+    View.DrawLine(px, py, x, y);
+    px = x;
+    py = y;
+  }
 }
 
 }  // namespace
@@ -30,33 +131,63 @@ void ArcEnd(double X, double Y, double A, double R, double Sweep, double& EX, do
 
 void TZefSet::DrawSleeper(TScaleScreen& View, double X, double Y, double A, double W, double L) {
   if (View.DrawMode != kDrawRealistic) return;
-  double x[4] = {X, X + W, X + W, X}, y[4] = {Y - L / 2, Y - L / 2, Y + L / 2, Y + L / 2};
-  for (int i = 0; i < 4; ++i) Turn(x[i], y[i], X, Y, A);
-  for (int i = 0; i < 4; ++i) View.DrawLine(x[i], y[i], x[(i + 1) % 4], y[(i + 1) % 4]);
+  SleeperOutline(View, X, Y, RotationFor(A), W, L);
 }
 
 void TZefSet::DrawStraightTrack(TScaleScreen& View, double X, double Y, double A, double Length, double SW, double SL,
                                 double SS, double TW, double RW) {
+  const Rotation turn = RotationFor(A);
   if (View.DrawMode == kDrawSymbolic) {
     double ex = X + Length, ey = Y;
-    Turn(ex, ey, X, Y, A);
+    turn.Apply(ex, ey, X, Y);
     View.DrawLine(X, Y, ex, ey);
     return;
   }
-  const double offsets[4] = {TW / 2, TW / 2 - RW, -TW / 2, -TW / 2 + RW};
-  for (double o : offsets) {
-    double sx = X, sy = Y + o, ex = X + Length, ey = Y + o;
-    Turn(sx, sy, X, Y, A);
-    Turn(ex, ey, X, Y, A);
+  // Sleepers are laid in every mode (drawing them is the sleeper's own business); they are shown
+  // only in the realistic one.
+  const bool sleepers = !NoSleepers && SS > 0;
+  const bool shown = sleepers && View.DrawMode == kDrawRealistic;
+  const auto along = [&](double o, double from, double to) {
+    double sx = X + from, sy = Y + o, ex = X + to, ey = Y + o;
+    turn.Apply(sx, sy, X, Y);
+    turn.Apply(ex, ey, X, Y);
     View.DrawLine(sx, sy, ex, ey);
+  };
+  // Where the sleepers go: centred on the piece, as many as fit.
+  const auto firstSleeper = [&] {
+    const double q = (Length + SS - SW) / SS;
+    return (q - IntPart(q)) * SS / 2 + X;
+  };
+  if (View.GetCanvas()->drawAsSeen) {
+    const double ppm = View.PixelsPerMm();
+    const SeenSection seen = SectionAsSeen(ppm, shown, SL, SS, TW, RW);
+    for (int i = 0; i < seen.railCount; ++i) along(seen.rails[i], 0, Length);
+    if (seen.bandCount > 0) {
+      const double first = firstSleeper(), last = X + Length - SW;
+      if (first <= last) {
+        const double count = std::min(std::floor((last - first) / SS), double{kMaxSleepers});
+        const double from = first - X, to = first + count * SS + SW - X;
+        for (int i = 0; i < seen.bandCount; ++i)
+          if (!(seen.railCount == 1 && seen.band[i] == 0)) along(seen.band[i], from, to);
+        // The band's ends, as the first and the last sleeper close it (a line leaves out an end pixel).
+        for (double at : {from, to}) {
+          double x1 = X + at, y1 = Y - SL / 2, x2 = X + at, y2 = Y + SL / 2;
+          turn.Apply(x1, y1, X, Y);
+          turn.Apply(x2, y2, X, Y);
+          View.DrawLine(x1, y1, x2, y2);
+        }
+      }
+      return;
+    }
+    if (!shown) return;
+  } else {
+    for (double o : {TW / 2, TW / 2 - RW, -TW / 2, -TW / 2 + RW}) along(o, 0, Length);
   }
-  if (NoSleepers || !(SS > 0)) return;
-  const double q = (Length + SS - SW) / SS;
-  const double n = IntPart(q);
-  double pos = (q - n) * SS / 2 + X;
+  if (!sleepers) return;
+  double pos = firstSleeper();
   for (int count = 0; pos <= X + Length - SW && count <= kMaxSleepers; ++count, pos += SS) {
     double px = pos, py = Y;
-    Turn(px, py, X, Y, A);
+    turn.Apply(px, py, X, Y);
     DrawSleeper(View, px, py, A, SW, SL);
   }
 }
@@ -69,9 +200,8 @@ void TZefSet::DrawCurvedTrack(TScaleScreen& View, double X, double Y, double A, 
     return;
   }
   const double s = std::sin(A), c = std::cos(A);
-  for (double o : {TW / 2, TW / 2 - RW}) View.DrawArc(X - o * s, Y + o * c, A, R - o, Sweep);
-  for (double o : {TW / 2, TW / 2 - RW}) View.DrawArc(X + o * s, Y - o * c, A, R + o, Sweep);
-  if (NoSleepers || !(SS > 0)) return;
+  const bool sleepers = !NoSleepers && SS > 0;
+  const bool shown = sleepers && View.DrawMode == kDrawRealistic;
   const double step = SS / R;
   const double nReal = std::trunc((R * Sweep - SW) / SS);
   // The count is a 16-bit value; out-of-range (or undefined) counts clamp.
@@ -79,13 +209,40 @@ void TZefSet::DrawCurvedTrack(TScaleScreen& View, double X, double Y, double A, 
                 : nReal > kMaxSleepers ? kMaxSleepers
                 : nReal < -32768       ? -32768
                                        : static_cast<int>(nReal);
-  double a = (Sweep - n * step - SW / R) / 2 + A;
+  const double a0 = (Sweep - n * step - SW / R) / 2 + A;
   const double cx = X - R * s, cy = Y + R * c;
-  if (n <= 0) return;
-  DrawSleeper(View, cx + R * std::sin(a), cy - R * std::cos(a), a, SW, SL);
-  for (int i = 0; i < n; ++i) {
-    a += step;
-    DrawSleeper(View, cx + R * std::sin(a), cy - R * std::cos(a), a, SW, SL);
+  if (View.GetCanvas()->drawAsSeen) {
+    const double ppm = View.PixelsPerMm();
+    const SeenSection seen = SectionAsSeen(ppm, shown, SL, SS, TW, RW);
+    // An offset o to the left of the direction of travel shortens the radius by o.
+    for (int i = 0; i < seen.railCount; ++i) ArcAsSeen(View, cx, cy, R - seen.rails[i], A, Sweep, ppm);
+    if (seen.bandCount > 0) {
+      if (n > 0) {
+        const double sweep = n * step + SW / R;
+        for (int i = 0; i < seen.bandCount; ++i)
+          if (!(seen.railCount == 1 && seen.band[i] == 0)) ArcAsSeen(View, cx, cy, R - seen.band[i], a0, sweep, ppm);
+        // The band's ends, as the first and the last sleeper close it.
+        for (double a : {a0, a0 + sweep}) {
+          const double sa = std::sin(a), ca = std::cos(a), r1 = R - SL / 2, r2 = R + SL / 2;
+          View.DrawLine(cx + r1 * sa, cy - r1 * ca, cx + r2 * sa, cy - r2 * ca);
+        }
+      }
+      return;
+    }
+    if (!shown) return;
+  } else {
+    // The four rails share their directions: the sines and cosines are computed once.
+    const TScaleScreen::ArcAngles angles(A, Sweep);
+    for (double o : {TW / 2, TW / 2 - RW}) View.DrawArc(X - o * s, Y + o * c, R - o, angles);
+    for (double o : {TW / 2, TW / 2 - RW}) View.DrawArc(X + o * s, Y - o * c, R + o, angles);
+  }
+  if (!sleepers || n <= 0) return;
+  double a = a0;
+  for (int i = 0; i <= n; ++i) {
+    if (i > 0) a += step;
+    const double sa = std::sin(a), ca = std::cos(a);
+    KnownRotation(a, sa, ca);
+    DrawSleeper(View, cx + R * sa, cy - R * ca, a, SW, SL);
   }
 }
 

@@ -8,14 +8,6 @@
 
 namespace zefkon {
 
-int RoundClamp16(double v) {
-  if (std::isnan(v)) return -32768;
-  v = std::nearbyint(v);  // the default rounding mode rounds ties to even
-  if (v < -32768) return -32768;
-  if (v > 32767) return 32767;
-  return static_cast<int>(v);
-}
-
 TScaleScreen::TScaleScreen(Canvas* c) : canvas(c) {}
 
 void TScaleScreen::WorldToScreen(double X, double Y, int& SX, int& SY) const {
@@ -192,13 +184,26 @@ void TScaleScreen::DrawCross(double X, double Y) {
   canvas->LineTo(sx, sy + 3);
 }
 
-void TScaleScreen::DrawArc(double X0, double Y0, double A0, double R, double Sweep) {
-  const double cx = X0 - R * std::sin(A0), cy = Y0 + R * std::cos(A0);
-  const double step = Sweep / 20;
-  double px = X0, py = Y0;
-  for (int i = 0; i <= 20; ++i) {
+double TScaleScreen::PixelsPerMm() const { return std::fabs((ScreenRight - ScreenLeft) / (MaxX - MinX)); }
+
+TScaleScreen::ArcAngles::ArcAngles(double A0, double Sweep) : sinA0(std::sin(A0)), cosA0(std::cos(A0)) {
+  const double step = Sweep / kChords;
+  for (int i = 0; i <= kChords; ++i) {
     const double a = A0 + i * step;
-    const double x = cx + R * std::sin(a), y = cy - R * std::cos(a);
+    sinA[i] = std::sin(a);
+    cosA[i] = std::cos(a);
+  }
+}
+
+void TScaleScreen::DrawArc(double X0, double Y0, double A0, double R, double Sweep) {
+  DrawArc(X0, Y0, R, ArcAngles(A0, Sweep));
+}
+
+void TScaleScreen::DrawArc(double X0, double Y0, double R, const ArcAngles& angles) {
+  const double cx = X0 - R * angles.sinA0, cy = Y0 + R * angles.cosA0;
+  double px = X0, py = Y0;
+  for (int i = 0; i <= ArcAngles::kChords; ++i) {
+    const double x = cx + R * angles.sinA[i], y = cy - R * angles.cosA[i];
     DrawLine(px, py, x, y);
     px = x;
     py = y;

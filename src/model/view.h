@@ -45,11 +45,24 @@ class TScaleScreen {
   void ScrollDown();
   void ScrollUp();
 
+  // Screen pixels per millimetre across the window.
+  double PixelsPerMm() const;
+
   void SetPen(TColor color, int width, PenStyle style);
   void DrawLine(double X1, double Y1, double X2, double Y2);
   void LineTo(double X, double Y);
   void DrawCross(double X, double Y);
+  // An arc of 20 chords from (X0, Y0), leaving in direction A0 and turning by Sweep.
   void DrawArc(double X0, double Y0, double A0, double R, double Sweep);
+  // The sines and cosines DrawArc needs for one start direction and sweep: arcs that share them
+  // (the rails of one curve) compute them once.
+  struct ArcAngles {
+    static constexpr int kChords = 20;
+    double sinA0, cosA0;
+    double sinA[kChords + 1], cosA[kChords + 1];
+    ArcAngles(double A0, double Sweep);
+  };
+  void DrawArc(double X0, double Y0, double R, const ArcAngles& angles);
   void DrawCircle(double CX, double CY, double R);
   void DrawRect(double X1, double Y1, double X2, double Y2);
   void TextAt(const std::string& S, double X, double Y);
@@ -58,7 +71,14 @@ class TScaleScreen {
 };
 
 // Rounds to the nearest integer, ties to even, and clamps to the 16-bit range
-// so far-away points never wrap around on screen.
-int RoundClamp16(double v);
+// so far-away points never wrap around on screen. Inline: every point drawn passes here.
+inline int RoundClamp16(double v) {
+  if (v != v || v <= -32768) return -32768;
+  if (v >= 32767) return 32767;
+  // Adding and taking away 1.5 * 2^52 rounds to the nearest integer, ties to even, in the
+  // default rounding mode, exactly as nearbyint does, without a call.
+  constexpr double kRound = 6755399441055744.0;
+  return static_cast<int>((v + kRound) - kRound);
+}
 
 }  // namespace zefkon

@@ -28,6 +28,7 @@ void DrawPlan(TScaleScreen& view, const RenderInput& in) {
   view.DrawCross(0, 0);
   c.pen.color = kBlack;
   if (in.gridOn) view.DrawGridDots(in.gridX, in.gridY);
+  c.BeginBatch();
   if (in.plan)
     for (const ObjPtr& o : *in.plan) {
       if (auto* set = AsA<TZefSet>(o.get())) {
@@ -40,6 +41,7 @@ void DrawPlan(TScaleScreen& view, const RenderInput& in) {
       }
       o->Draw(view);
     }
+  c.EndBatch();
   if (in.selection)
     for (TZefObj* o : *in.selection) o->DrawSelected(view);
   if (in.route) DrawClearanceProfile(view, *in.route, in.vehicle);

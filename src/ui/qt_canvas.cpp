@@ -1,6 +1,7 @@
 // QPainter back end of the canvas, with exact inverting lines drawn into image bits.
 #include "ui/qt_canvas.h"
 
+#include <QPainterPath>
 #include <QPolygon>
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,15 @@ QtCanvas::QtCanvas(QPaintDevice* device) : device_(device), painter_(device) {
   clip_ = {0, 0, device->width(), device->height()};
 }
 
-QtCanvas::~QtCanvas() = default;
+QtCanvas::~QtCanvas() { FlushLines(); }
+
+void QtCanvas::FlushLines() {
+  if (lines_.empty()) return;
+  ApplyMode(batchPen_.mode);
+  ApplyPen(batchPen_);
+  painter_.drawLines(lines_.data(), static_cast<int>(lines_.size()));
+  lines_.clear();
+}
 
 DeviceMetrics QtCanvas::Metrics() const {
   DeviceMetrics m;
@@ -61,18 +70,20 @@ void QtCanvas::ApplyMode(PenMode mode) {
   appliedMode_ = mode;
 }
 
-void QtCanvas::ApplyPen() {
-  if (appliedPen_ == pen) return;
-  if (pen.style == PenStyle::Clear) {
+void QtCanvas::ApplyPen(const Pen& wanted) {
+  if (appliedPen_ == wanted) return;
+  if (wanted.style == PenStyle::Clear) {
     painter_.setPen(Qt::NoPen);
   } else {
-    QPen p(pen.mode == PenMode::White ? QColor(Qt::white) : ToQColor(pen.color));
-    p.setWidth(pen.width > 1 ? pen.width : 0);
-    p.setStyle(pen.style == PenStyle::Dash ? Qt::DashLine : pen.style == PenStyle::Dot ? Qt::DotLine : Qt::SolidLine);
+    QPen p(wanted.mode == PenMode::White ? QColor(Qt::white) : ToQColor(wanted.color));
+    p.setWidth(wanted.width > 1 ? wanted.width : 0);
+    p.setStyle(wanted.style == PenStyle::Dash  ? Qt::DashLine
+               : wanted.style == PenStyle::Dot ? Qt::DotLine
+                                               : Qt::SolidLine);
     p.setCapStyle(Qt::FlatCap);
     painter_.setPen(p);
   }
-  appliedPen_ = pen;
+  appliedPen_ = wanted;
 }
 
 void QtCanvas::ApplyBrush() {
@@ -107,8 +118,16 @@ void QtCanvas::MoveTo(int x, int y) {
 
 void QtCanvas::LineTo(int x, int y) {
   if (CanInvertDirectly()) {
+    FlushLines();
     InvertLine(curX_, curY_, x, y);
+  } else if (batching_ && pen.style == PenStyle::Solid && pen.width <= 1 &&
+             (pen.mode == PenMode::Copy || pen.mode == PenMode::White)) {
+    if (!lines_.empty() && !(batchPen_ == pen)) FlushLines();
+    batchPen_ = pen;
+    lines_.emplace_back(curX_, curY_, x, y);
+    if (lines_.size() >= 4096) FlushLines();
   } else if (pen.style != PenStyle::Clear) {
+    FlushLines();
     ApplyMode(pen.mode);
     ApplyPen();
     painter_.drawLine(curX_, curY_, x, y);
@@ -156,6 +175,7 @@ void QtCanvas::InvertLine(int x0, int y0, int x1, int y1) {
 
 void QtCanvas::SetPixel(int x, int y, TColor c) {
   if (x < clip_.left || x >= clip_.right || y < clip_.top || y >= clip_.bottom) return;
+  FlushLines();
   if (image_) {
     if (x >= 0 && y >= 0 && x < image_->width() && y < image_->height())
       reinterpret_cast<QRgb*>(image_->scanLine(y))[x] = ToRgb(c);
@@ -169,6 +189,7 @@ void QtCanvas::SetPixel(int x, int y, TColor c) {
 
 void QtCanvas::Polygon(const PixelPoint* points, int count) {
   if (count <= 0) return;
+  FlushLines();
   count = std::min(count, 64);
   QPolygon poly(count);
   for (int i = 0; i < count; ++i) poly.setPoint(i, points[i].x, points[i].y);
@@ -181,14 +202,26 @@ void QtCanvas::Polygon(const PixelPoint* points, int count) {
 
 void QtCanvas::TextOut(int x, int y, const std::string& text) {
   if (text.empty()) return;
+  FlushLines();
   ApplyFont();
   const QString s = FromCp1252(text);
   const QColor color = pen.mode == PenMode::White ? QColor(Qt::white) : ToQColor(font.color);
   ApplyMode(PenMode::Copy);
   if (brush.style == BrushStyle::Solid)
     painter_.fillRect(QRect(x, y, metrics_->horizontalAdvance(s), metrics_->height()), ToQColor(brush.color));
-  painter_.setPen(color);
   appliedPen_.reset();
+  if (pen.mode == PenMode::White) {
+    // Smoothed glyph edges drawn over in white would keep a grey fringe: erasing covers the
+    // outline and a pixel around it.
+    QPainterPath path;
+    path.addText(x, y + metrics_->ascent(), painter_.font(), s);
+    painter_.setPen(QPen(color, 2));
+    painter_.setBrush(color);
+    appliedBrush_.reset();
+    painter_.drawPath(path);
+    return;
+  }
+  painter_.setPen(color);
   painter_.drawText(x, y + metrics_->ascent(), s);
 }
 

@@ -4,9 +4,11 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLine>
 #include <QPainter>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "model/canvas.h"
 
@@ -34,12 +36,27 @@ class QtCanvas : public Canvas {
   int TextHeight(const std::string& text) override;
   PixelRect ClipRect() const override { return clip_; }
   DeviceMetrics Metrics() const override;
+  // On the window's image, thin solid lines that replace pixels are collected and handed to the
+  // painter together, at a fraction of the cost per line. The painter then may leave a line's
+  // first pixel in or out differently from a line drawn alone, so only the window, which draws
+  // as seen anyway, collects; previews and printouts are drawn line by line.
+  void BeginBatch() override { batching_ = image_ != nullptr && drawAsSeen; }
+  void EndBatch() override {
+    FlushLines();
+    batching_ = false;
+  }
 
   void SetClipRect(const PixelRect& r) { clip_ = r; }
-  QPainter& Painter() { return painter_; }
+  // Whoever paints on the painter directly comes after every line drawn so far.
+  QPainter& Painter() {
+    FlushLines();
+    return painter_;
+  }
 
  private:
-  void ApplyPen();
+  void FlushLines();
+  void ApplyPen(const Pen& p);
+  void ApplyPen() { ApplyPen(pen); }
   void ApplyBrush();
   void ApplyFont();
   void ApplyMode(PenMode mode);
@@ -56,6 +73,9 @@ class QtCanvas : public Canvas {
   std::optional<Font> appliedFont_;
   std::optional<PenMode> appliedMode_;
   std::optional<QFontMetrics> metrics_;
+  bool batching_ = false;
+  Pen batchPen_;
+  std::vector<QLine> lines_;
 };
 
 }  // namespace zefkon

@@ -55,6 +55,8 @@ void ScreenBox::NewImage(QSize size) {
   image_ = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
   image_.fill(Qt::white);
   canvas_ = std::make_unique<QtCanvas>(&image_);
+  // The window shows detail finer than a pixel as it looks; printouts and previews stay exact.
+  canvas_->drawAsSeen = true;
   if (editor_) editor_->View.SetCanvas(canvas_.get());
 }
 

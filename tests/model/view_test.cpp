@@ -7,6 +7,7 @@
 #include <ostream>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "model/geometry.h"
 #include "model_helpers.h"
@@ -51,6 +52,21 @@ TEST(ViewTransform, WorldToScreenRoundsTiesToEvenAndClamps) {
     s.view.WorldToScreen(0, 480 - c.world, sx, sy);
     EXPECT_EQ(sy, c.screen) << c.world;
   }
+}
+
+// The rounding without a library call gives nearbyint's answer for every value: halves, the
+// neighbours of halves, the clamping bounds, values beyond them, and the undefined one.
+TEST(ViewTransform, RoundClamp16GivesNearbyintsAnswerEverywhere) {
+  const auto reference = [](double v) {
+    if (std::isnan(v)) return -32768;
+    v = std::nearbyint(v);
+    return v < -32768 ? -32768 : v > 32767 ? 32767 : static_cast<int>(v);
+  };
+  std::vector<double> values{NAN, INFINITY, -INFINITY, 0.0, -0.0, 1e300, -1e300, 4503599627370497.0};
+  for (int i = -33000; i <= 33000; i += 7)
+    for (double f : {0.0, 0.5, -0.5, 0.25, 0.75})
+      for (double v : {i + f, std::nextafter(i + f, 1e9), std::nextafter(i + f, -1e9)}) values.push_back(v);
+  for (double v : values) EXPECT_EQ(RoundClamp16(v), reference(v)) << v;
 }
 
 TEST(ViewTransform, ScreenToWorldInvertsTheMapping) {
