@@ -9,8 +9,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/preview_widgets.h"
 #include "ui/qt_canvas.h"
@@ -165,6 +167,10 @@ void TBibselDlg::ListFolder(const std::string& folder) {
   const QSignalBlocker quiet(files_);
   files_->clear();
   files_->addItems(names);
+  // The list widens to its longest name, up to a limit past which it scrolls sideways.
+  const int needed = files_->sizeHintForColumn(0) + 2 * files_->frameWidth() +
+                     files_->verticalScrollBar()->sizeHint().width() + 4;
+  files_->setMinimumWidth(std::clamp(needed, 120, 400));
   // No piece is current until the user picks one. Setting "none" through the view
   // (not only its selection model) also keeps the view from making the first row
   // current when it gets the focus, which would let Return take an unseen piece.

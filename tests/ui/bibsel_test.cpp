@@ -300,6 +300,30 @@ TEST_F(BibselTest, NothingIsCurrentUntilPickedAndReturnTakesNoPiece) {
   EXPECT_EQ(dir, Dir("lib"));
 }
 
+// An info line wider than the box wraps onto further lines; none is cut, however narrow the dialog.
+TEST_F(BibselTest, LongInfoLinesWrapInsteadOfBeingCut) {
+  Text("lib/Gleise/G100.txt",
+       "Gerades Gleis mit Bettung, L\xE4nge 100.00 mm, passend zu Weichen und Kreuzungen der Serie\r\nkurz\r\n");
+  TBibselDlg dialog;
+  std::string dir = Dir("lib"), library = "GLEISE", track;
+  WhenShown(
+      &dialog,
+      [&] {
+        ClickFile(&dialog, "G100.sym");
+        auto* info = Find<QListWidget>(&dialog, "InfoListBox");
+        for (const QSize size : {QSize(620, 520), QSize(261, 327)}) {
+          dialog.resize(size);
+          QApplication::processEvents();
+          ASSERT_EQ(info->count(), 2);
+          EXPECT_GT(info->visualItemRect(info->item(0)).height(), info->visualItemRect(info->item(1)).height())
+              << dialog.width();
+          EXPECT_TRUE(CutTexts(&dialog).isEmpty()) << CutTexts(&dialog).join('\n').toStdString();
+        }
+      },
+      "CancelBtn");
+  dialog.ExecuteTrack(dir, library, track, Dir("prog"));
+}
+
 TEST_F(BibselTest, VanishedFolderAndFileShowNothingAndDoNotCrash) {
   TBibselDlg dialog;
   std::string dir = Dir("lib"), library = "GLEISE", track;
