@@ -1,5 +1,7 @@
 // Editing commands as the user meets them: each timed as a whole, with its drawing into a
-// 1920 × 1080 screen image (and its full repaint where the command asks for one).
+// 1920 × 1080 screen image drawn as the plan window draws it (and its full repaint where the
+// command asks for one). Building the plan is never timed; tearing it down is timed where the
+// command pays for it (deleting, cutting) and left out where the benchmark only clears up.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -31,6 +33,7 @@ struct Screen {
   Editor editor{host, &canvas, temp};
 
   Screen() {
+    canvas.drawAsSeen = true;  // the window's own canvas
     std::filesystem::create_directories(temp);
     editor.TempDir = temp;
     editor.Settings.ScreenTracking = false;
@@ -151,8 +154,10 @@ void BM_DragStepRawSegments(benchmark::State& state) {
   state.counters["segments"] = static_cast<double>(lines.size());
 }
 
-// A connect press on a plan of 100,000 tracks: the automatic joining looks at every track.
-void BM_ConnectPressScan100k(benchmark::State& state) {
+// A connect press on a plan of 100,000 tracks where nothing is to be joined or picked: the
+// automatic joining looks for the two nearest ends, then the press falls back to select mode.
+// The first press builds the plan index (included once in the average).
+void BM_ConnectPress100k(benchmark::State& state) {
   Screen s;
   s.editor.PlanList = testing::MakeMixedPlan(100000);
   s.editor.ZoomToPlan();
@@ -291,7 +296,7 @@ void BM_MoveReleaseNetwork10k(benchmark::State& state) {
 BENCHMARK(BM_Place1000AtFreeEnds)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DragStep1000Tracks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragStepRawSegments)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConnectPressScan100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectPress100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectAll100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RubberBandHalf100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Delete10kOf100k_WorkingView)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,9 +1,15 @@
-// Painting and picking on a plan of 10,000 tracks: the renderer against raw QPainter lines.
+// Painting and picking as the user meets them: the plan window's full repaint of 10,000 tracks
+// against the same segments replayed raw through QPainter, zooming with its repaint, and presses
+// on plans of 10,000 and 1,000,000 tracks, each warm and cold.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
 
 #include "editor/editor.h"
 #include "model/view.h"
@@ -19,6 +25,14 @@ namespace {
 
 constexpr int kTracks = 10000;
 
+// Streams through more memory than the caches hold, so that the next step finds the plan's
+// objects in main memory, as the first paint after opening a plan or switching to it does.
+void EvictCaches() {
+  static std::vector<char> junk(64 << 20);
+  for (size_t i = 0; i < junk.size(); i += 64) junk[i] = static_cast<char>(junk[i] + 1);
+  benchmark::DoNotOptimize(junk.data());
+}
+
 struct Scene {
   OwnedList plan = testing::MakeMixedPlan(kTracks);
   QImage image{1920, 1080, QImage::Format_RGB32};
@@ -33,7 +47,7 @@ struct Scene {
       box.Merge(b.MinX, b.MinY, b.MaxX, b.MaxY);
     }
     minX = box.MinX, minY = box.MinY, maxX = box.MaxX, maxY = box.MaxY;
-    // The same picture once through the recording canvas: the segments to replay raw.
+    // The exact picture once through the recording canvas: every segment a printout would get.
     testing::RecordingCanvas rec({0, 0, 1920, 1080});
     TScaleScreen view(&rec);
     view.FitWindow(minX, minY, maxX, maxY);
@@ -42,6 +56,40 @@ struct Scene {
     DrawPlan(view, in);
     segments = rec.segments;
   }
+
+  // The exact picture's segments straight into QPainter::drawLines, in batches that end where
+  // the colour changes, onto the cleared image: no plan is looked at.
+  void Replay() {
+    static std::vector<QLine> lines;
+    image.fill(Qt::white);
+    QPainter p(&image);
+    TColor last = 0xFFFFFFFF;
+    for (const testing::Segment& seg : segments) {
+      if (seg.pen.color != last && !lines.empty()) {
+        p.drawLines(lines.data(), static_cast<int>(lines.size()));
+        lines.clear();
+      }
+      if (seg.pen.color != last) {
+        p.setPen(QPen(ToQColor(seg.pen.color), 0));
+        last = seg.pen.color;
+      }
+      lines.emplace_back(seg.x1, seg.y1, seg.x2, seg.y2);
+    }
+    p.drawLines(lines.data(), static_cast<int>(lines.size()));
+    lines.clear();
+  }
+
+  // The window's full repaint: the image cleared, the plan drawn at fit-to-plan.
+  void Paint(bool asSeen) {
+    image.fill(Qt::white);
+    QtCanvas canvas(&image);
+    canvas.drawAsSeen = asSeen;
+    TScaleScreen view(&canvas);
+    view.FitWindow(minX, minY, maxX, maxY);
+    RenderInput in;
+    in.plan = &plan;
+    DrawPlan(view, in);
+  }
 };
 
 Scene& S() {
@@ -49,22 +97,59 @@ Scene& S() {
   return s;
 }
 
-void BM_DrawPlanRealistic(benchmark::State& state) {
+// The plan window's repaint of 10,000 tracks at fit-to-plan, 1920 × 1080, as the window draws it
+// (detail finer than a pixel as it looks). Warm: the same picture again and again.
+// Counters from the same run: paint_ms and raw_ms, the medians of 15 alternating repaints and
+// replays of the exact picture's segments (BM_RawDrawLinesSameSegments), and their ratio.
+void BM_PaintScreen10k(benchmark::State& state) {
+  Scene& s = S();
+  for (auto _ : state) s.Paint(true);
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> paint, raw;
+  for (int i = 0; i < 15; ++i) {
+    auto t0 = Clock::now();
+    s.Paint(true);
+    auto t1 = Clock::now();
+    s.Replay();
+    auto t2 = Clock::now();
+    paint.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    raw.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+  }
+  std::nth_element(paint.begin(), paint.begin() + 7, paint.end());
+  std::nth_element(raw.begin(), raw.begin() + 7, raw.end());
+  state.counters["paint_ms"] = paint[7];
+  state.counters["raw_ms"] = raw[7];
+  state.counters["paint_vs_raw"] = paint[7] / raw[7];
+  state.counters["exact_segments"] = static_cast<double>(s.segments.size());
+}
+
+// The same repaint, each with the caches emptied first (not timed): the first paint of a plan.
+void BM_PaintScreen10kCold(benchmark::State& state) {
   Scene& s = S();
   for (auto _ : state) {
-    s.image.fill(Qt::white);
-    QtCanvas canvas(&s.image);
-    TScaleScreen view(&canvas);
-    view.FitWindow(s.minX, s.minY, s.maxX, s.maxY);
-    RenderInput in;
-    in.plan = &s.plan;
-    DrawPlan(view, in);
+    state.PauseTiming();
+    EvictCaches();
+    state.ResumeTiming();
+    s.Paint(true);
   }
+}
+
+// Every segment drawn, as on a printer page or a preview: the exact picture, warm.
+void BM_PaintExact10k(benchmark::State& state) {
+  Scene& s = S();
+  for (auto _ : state) s.Paint(false);
+}
+
+// The yardstick: the exact picture's segments replayed straight into QPainter::drawLines, in
+// batches that end where the colour changes, onto the cleared image. No plan is looked at.
+void BM_RawDrawLinesSameSegments(benchmark::State& state) {
+  Scene& s = S();
+  for (auto _ : state) s.Replay();
   state.counters["segments"] = static_cast<double>(s.segments.size());
 }
 
-// The same segments drawn straight onto a QPainter, with pen changes only where the colour changes.
-void BM_RawQPainterSameSegments(benchmark::State& state) {
+// The same segments one QPainter::drawLine call each (how the canvas drew them before batching).
+void BM_RawDrawLineEachSameSegments(benchmark::State& state) {
   Scene& s = S();
   for (auto _ : state) {
     s.image.fill(Qt::white);
@@ -78,54 +163,112 @@ void BM_RawQPainterSameSegments(benchmark::State& state) {
       p.drawLine(seg.x1, seg.y1, seg.x2, seg.y2);
     }
   }
-  state.counters["segments"] = static_cast<double>(s.segments.size());
 }
 
-struct PickFixture {
+// An editor on the window's image; a requested repaint is carried out at once, as the window does.
+struct Window {
+  QImage image{1920, 1080, QImage::Format_RGB32};
+  QtCanvas canvas{&image};
   testing::FakeHost host;
-  testing::RecordingCanvas canvas{{0, 0, 1920, 1080}};
   Editor editor{host, &canvas, "/tmp/"};
-  PickFixture() {
-    editor.PlanList = testing::MakeMixedPlan(kTracks);
+  explicit Window(int tracks) {
+    canvas.drawAsSeen = true;
+    editor.Settings.SnapOn = false;
+    editor.PlanList = testing::MakeMixedPlan(tracks);
     editor.ZoomToPlan();
+    Settle();
+  }
+  void Settle() {
+    if (host.repaints == 0) return;
+    host.repaints = 0;
+    image.fill(Qt::white);
+    editor.Paint();
   }
 };
 
-void BM_HitObject(benchmark::State& state) {
-  static PickFixture f;
-  double x = 0;
+Window& W10k() {
+  static Window w(kTracks);
+  return w;
+}
+
+Window& W1M() {
+  static Window w(1000000);
+  return w;
+}
+
+// "Ganzer Plan" on 10,000 tracks: the plan's extent, the fitted window and the repaint it asks for.
+void BM_ZoomToPlan10kWithRepaint(benchmark::State& state) {
+  Window& w = W10k();
   for (auto _ : state) {
-    TZefObj *obj, *part;
-    benchmark::DoNotOptimize(f.editor.HitObject(x, 40, obj, part));
-    x += 37;
-    if (x > 6000) x = 0;
+    w.editor.ZoomToPlan();
+    w.Settle();
   }
 }
 
-void BM_HitEnd(benchmark::State& state) {
-  static PickFixture f;
+// Presses along a row of the plan (a hit about every other one): HitObject as the select click
+// calls it. Warm: the index is built; cold: every press comes after a change to the plan, so the
+// index is built anew first (the first press after a move, a delete or opening the plan).
+template <class Hit>
+void Presses(benchmark::State& state, Window& w, bool cold, bool scan, Hit hit) {
+  w.editor.SearchByIndex = !scan;
   double x = 0;
   for (auto _ : state) {
-    TZefTrackSet* t;
-    TZefConnect* e;
-    benchmark::DoNotOptimize(f.editor.HitEnd(x, 40, t, e));
+    if (cold) w.editor.PlanChanged();
+    benchmark::DoNotOptimize(hit(w.editor, x, 40.0));
     x += 37;
     if (x > 6000) x = 0;
   }
+  w.editor.SearchByIndex = true;
 }
 
-void BM_ZoomToPlan(benchmark::State& state) {
-  static PickFixture f;
-  for (auto _ : state) f.editor.ZoomToPlan();
+bool HitObjectAt(Editor& e, double x, double y) {
+  TZefObj *obj, *part;
+  return e.HitObject(x, y, obj, part);
+}
+
+bool HitEndAt(Editor& e, double x, double y) {
+  TZefTrackSet* t;
+  TZefConnect* end;
+  return e.HitEnd(x, y, t, end);
+}
+
+void BM_HitObject10k(benchmark::State& state) { Presses(state, W10k(), false, false, HitObjectAt); }
+void BM_HitObject10kScan(benchmark::State& state) { Presses(state, W10k(), false, true, HitObjectAt); }
+void BM_HitEnd10k(benchmark::State& state) { Presses(state, W10k(), false, false, HitEndAt); }
+void BM_HitObject1M(benchmark::State& state) { Presses(state, W1M(), false, false, HitObjectAt); }
+void BM_HitObject1MAfterChange(benchmark::State& state) { Presses(state, W1M(), true, false, HitObjectAt); }
+// The way every press went before the index: each object measured.
+void BM_HitObject1MScan(benchmark::State& state) { Presses(state, W1M(), false, true, HitObjectAt); }
+void BM_HitEnd1M(benchmark::State& state) { Presses(state, W1M(), false, false, HitEndAt); }
+
+// Connect mode's press at a point where nothing is to be joined: the two nearest ends of the plan
+// are looked for, at 1,000,000 tracks.
+void BM_NearestTwoEnds1M(benchmark::State& state) {
+  Window& w = W1M();
+  double x = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(w.editor.NearestTwoEnds(x, 45));
+    x += 37;
+    if (x > 6000) x = 0;
+  }
 }
 
 }  // namespace
 
-BENCHMARK(BM_DrawPlanRealistic)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawQPainterSameSegments)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HitObject)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HitEnd)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ZoomToPlan)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintScreen10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintScreen10kCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintExact10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawDrawLinesSameSegments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawDrawLineEachSameSegments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomToPlan10kWithRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HitObject10k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HitObject10kScan)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HitEnd10k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HitObject1M)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HitObject1MAfterChange)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HitObject1MScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HitEnd1M)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NearestTwoEnds1M)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -130,7 +130,7 @@ TEST(ScreenPicture, EveryOtherCanvasGetsEveryLine) {
   seen.drawAsSeen = true;
   for (testing::RecordingCanvas* c : {&exact, &seen}) {
     TScaleScreen view(c);
-    view.FitWindow(0, 0, 6000, 320);
+    view.FitWindow(0, 0, 12000, 640);  // sleepers 0.7 px apart
     RenderInput in;
     in.plan = &plan;
     DrawPlan(view, in);
