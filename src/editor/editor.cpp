@@ -431,6 +431,25 @@ double Reach(double x, double y, double r) { return r + (std::fabs(x) + std::fab
 
 }  // namespace
 
+// Building the index of a large plan costs a few scans of it. After a change the first searches
+// measure every object, as they always did, and the index is built only for the search after
+// those: a plan changed before every press never pays more than before, and one searched often
+// soon pays nothing.
+bool Editor::UseIndex() {
+  if (!SearchByIndex) return false;
+  if (PlanList.size() < kScanBeforeBuild || !planIndex_.NeedsBuild(PlanList, planGeneration_)) return true;
+  if (staleGeneration_ != planGeneration_ || !staleSeen_) {
+    staleGeneration_ = planGeneration_;
+    staleSeen_ = true;
+    scansSinceChange_ = 0;
+  }
+  if (scansSinceChange_ < kScansBeforeBuild) {
+    ++scansSinceChange_;
+    return false;
+  }
+  return true;
+}
+
 const std::vector<std::uint32_t>* Editor::Near(bool indexed, double x1, double y1, double x2, double y2) {
   if (!indexed) return nullptr;
   planIndex_.Query(PlanList, planGeneration_, x1, y1, x2, y2, near_);
@@ -438,8 +457,9 @@ const std::vector<std::uint32_t>* Editor::Near(bool indexed, double x1, double y
 }
 
 bool Editor::HitObject(double x, double y, TZefObj*& obj, TZefObj*& part) {
-  const bool hit = HitObjectIn(SearchByIndex, x, y, obj, part);
-  if (kCheckIndex && SearchByIndex) {
+  const bool indexed = UseIndex();
+  const bool hit = HitObjectIn(indexed, x, y, obj, part);
+  if (kCheckIndex && indexed) {
     TZefObj *o = nullptr, *p = nullptr;
     if (HitObjectIn(false, x, y, o, p) != hit || o != obj || p != part) IndexDisagrees("HitObject", x, y);
   }
@@ -489,8 +509,9 @@ bool Editor::HitObjectIn(bool indexed, double x, double y, TZefObj*& obj, TZefOb
 }
 
 bool Editor::HitTrack(double x, double y, TZefTrackSet*& track, TZefObj*& part) {
-  const bool hit = HitTrackIn(SearchByIndex, x, y, track, part);
-  if (kCheckIndex && SearchByIndex) {
+  const bool indexed = UseIndex();
+  const bool hit = HitTrackIn(indexed, x, y, track, part);
+  if (kCheckIndex && indexed) {
     TZefTrackSet* t = nullptr;
     TZefObj* p = nullptr;
     if (HitTrackIn(false, x, y, t, p) != hit || t != track || p != part) IndexDisagrees("HitTrack", x, y);
@@ -527,8 +548,9 @@ bool Editor::HitTrackIn(bool indexed, double x, double y, TZefTrackSet*& track, 
 }
 
 bool Editor::HitEndExcept(double x, double y, const TZefConnect* except, TZefTrackSet*& track, TZefConnect*& end) {
-  const bool hit = HitEndExceptIn(SearchByIndex, x, y, except, track, end);
-  if (kCheckIndex && SearchByIndex) {
+  const bool indexed = UseIndex();
+  const bool hit = HitEndExceptIn(indexed, x, y, except, track, end);
+  if (kCheckIndex && indexed) {
     TZefTrackSet* t = nullptr;
     TZefConnect* e = nullptr;
     if (HitEndExceptIn(false, x, y, except, t, e) != hit || t != track || e != end) IndexDisagrees("HitEnd", x, y);
@@ -587,15 +609,17 @@ bool Editor::HitFreeEnd(double x, double y, TZefTrackSet*& track, TZefConnect*& 
 }
 
 Editor::JoinPair Editor::NearestTwoEnds(double x, double y) {
-  const JoinPair pair = NearestTwoEndsIn(SearchByIndex, x, y);
-  if (kCheckIndex && SearchByIndex && !(NearestTwoEndsIn(false, x, y) == pair)) IndexDisagrees("NearestTwoEnds", x, y);
+  const bool indexed = UseIndex();
+  const JoinPair pair = NearestTwoEndsIn(indexed, x, y);
+  if (kCheckIndex && indexed && !(NearestTwoEndsIn(false, x, y) == pair)) IndexDisagrees("NearestTwoEnds", x, y);
   return pair;
 }
 
 std::vector<TZefObj*> Editor::ObjectsInside(double x1, double y1, double x2, double y2) {
   std::vector<TZefObj*> inside;
-  ObjectsInsideIn(SearchByIndex, x1, y1, x2, y2, inside);
-  if (kCheckIndex && SearchByIndex) {
+  const bool indexed = UseIndex();
+  ObjectsInsideIn(indexed, x1, y1, x2, y2, inside);
+  if (kCheckIndex && indexed) {
     std::vector<TZefObj*> scan;
     ObjectsInsideIn(false, x1, y1, x2, y2, scan);
     if (scan != inside) IndexDisagrees("ObjectsInside", x1, y1);

@@ -159,6 +159,10 @@ class Editor {
   void PlanChanged() { ++planGeneration_; }
   // Off: every search by position measures every object (tests compare both ways).
   bool SearchByIndex = true;
+  // From this many objects on, the first kScansBeforeBuild searches after a change measure every
+  // object instead of building the index at once.
+  static constexpr std::size_t kScanBeforeBuild = 50000;
+  static constexpr int kScansBeforeBuild = 3;
   double PickTolerance() const;
   bool HitObject(double x, double y, TZefObj*& obj, TZefObj*& part);
   bool HitTrack(double x, double y, TZefTrackSet*& track, TZefObj*& part);
@@ -335,8 +339,12 @@ class Editor {
     }
   }
 
+  bool UseIndex();
   PlanIndex planIndex_;
   std::uint64_t planGeneration_ = 0;
+  std::uint64_t staleGeneration_ = 0;
+  bool staleSeen_ = false;
+  int scansSinceChange_ = 0;
   std::vector<std::uint32_t> near_;
 
   bool bandShown_ = false;

@@ -358,6 +358,12 @@ void PlanIndex::Append(const OwnedList& plan, std::size_t from) {
   }
 }
 
+bool PlanIndex::NeedsBuild(const OwnedList& plan, std::uint64_t generation) const {
+  const bool same = built_ && generation == generation_ && plan.size() >= size_ &&
+                    (size_ == 0 || (plan.front().get() == first_ && plan[size_ - 1].get() == last_));
+  return !same || appended_.size() + (plan.size() - size_) > 256 + size_ / 8;
+}
+
 void PlanIndex::Sync(const OwnedList& plan, std::uint64_t generation) {
   const bool same = built_ && generation == generation_ && plan.size() >= size_ &&
                     (size_ == 0 || (plan.front().get() == first_ && plan[size_ - 1].get() == last_));

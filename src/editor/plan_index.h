@@ -32,6 +32,8 @@ class PlanIndex {
   // the caller measures each one exactly, in list order, as a scan would.
   void Query(const OwnedList& plan, std::uint64_t generation, double x1, double y1, double x2, double y2,
              std::vector<std::uint32_t>& out);
+  // Whether the next query would build the index from scratch (it was changed, or never built).
+  bool NeedsBuild(const OwnedList& plan, std::uint64_t generation) const;
   // Whether the rectangle holds every box of the plan as of the last query: then that query's
   // answer held every object that has a box at all.
   bool CoversAll(double x1, double y1, double x2, double y2) const;

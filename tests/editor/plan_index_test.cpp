@@ -233,6 +233,29 @@ TEST(PlanIndex, AppendingObjectsAddsThemWithoutABuildAndAMoveThatIsReportedIsSee
   EXPECT_EQ(o, placed);
 }
 
+// A large plan changed before every press never pays for a build: the first searches after a
+// change measure every object, and only the one after them builds the index.
+TEST(PlanIndex, ALargePlanIsIndexedOnlyAfterAFewSearchesSinceItsLastChange) {
+  Fixture f;
+  Editor& ed = f.editor;
+  ed.PlanList = testing::MakeMixedPlan(static_cast<int>(Editor::kScanBeforeBuild) + 1000);
+  ed.ZoomToPlan();
+  TZefObj *o = nullptr, *part = nullptr;
+  for (int round = 0; round < 2; ++round) {
+    const std::uint64_t builds = ed.Index().Builds();
+    for (int i = 0; i < Editor::kScansBeforeBuild; ++i) {
+      ASSERT_TRUE(ed.HitObject(50, 0, o, part));
+      EXPECT_EQ(o, ed.PlanList[0].get());
+      EXPECT_EQ(ed.Index().Builds(), builds);
+    }
+    ASSERT_TRUE(ed.HitObject(50, 0, o, part));
+    EXPECT_EQ(o, ed.PlanList[0].get());
+    EXPECT_EQ(ed.Index().Builds(), builds + 1);
+    ed.PlanList[0]->MoveBy(0, 0);
+    ed.PlanChanged();
+  }
+}
+
 TEST(PlanIndex, ObjectsWithoutAUsableBoxAreStillMeasured) {
   Fixture f;
   Editor& ed = f.editor;
