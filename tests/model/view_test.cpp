@@ -424,17 +424,23 @@ TEST(ViewGrid, ThresholdIsTheRoundedScreenDistanceFromTheOrigin) {
   struct Case {
     double minX, gx;
     bool drawn;
+    double minY = 0, gy = 10;
   } cases[] = {
       {0, 5, false},      // 0 -> 0, 5 -> 5
       {-0.5, 5, true},    // 0.5 -> 0 and 5.5 -> 6 (ties to even): 6 pixels
       {-1.5, 5, false},   // 1.5 -> 2 and 6.5 -> 6: 4 pixels
       {0.4, 5.3, false},  // -0.4 -> 0 and 4.9 -> 5, though the step is 5.3
+      // The same per axis downwards (Y flips): the origin at 480 - minY.
+      {0, 50, false, 0, 5},       // 480 and 475: 5 pixels
+      {0, 50, true, -0.5, 5},     // 479.5 -> 480 and 474.5 -> 474: 6 pixels
+      {0, 50, false, -1.5, 5},    // 478.5 -> 478 and 473.5 -> 474: 4 pixels
+      {0, 50, false, 0.4, 5.3},   // 480.4 -> 480 and 475.1 -> 475: 5 pixels
   };
   for (const Case& c : cases) {
-    Scene s(c.minX, 0, c.minX + 640, 480);
+    Scene s(c.minX, c.minY, c.minX + 640, c.minY + 480);
     s.view.GridMinPixels = 5;
-    s.view.DrawGridDots(c.gx, 10);
-    EXPECT_EQ(!s.canvas.pixels.empty(), c.drawn) << c.minX << " " << c.gx;
+    s.view.DrawGridDots(c.gx, c.gy);
+    EXPECT_EQ(!s.canvas.pixels.empty(), c.drawn) << c.minX << " " << c.gx << " " << c.minY << " " << c.gy;
   }
 }
 
