@@ -236,7 +236,19 @@ void BM_HitObject10k(benchmark::State& state) { Presses(state, W10k(), false, fa
 void BM_HitObject10kScan(benchmark::State& state) { Presses(state, W10k(), false, true, HitObjectAt); }
 void BM_HitEnd10k(benchmark::State& state) { Presses(state, W10k(), false, false, HitEndAt); }
 void BM_HitObject1M(benchmark::State& state) { Presses(state, W1M(), false, false, HitObjectAt); }
+// The first press after a change measures every object (the index waits for a few more).
 void BM_HitObject1MAfterChange(benchmark::State& state) { Presses(state, W1M(), true, false, HitObjectAt); }
+// The press that builds the index, after the few that measured every object since the change.
+void BM_HitObject1MBuildingPress(benchmark::State& state) {
+  Window& w = W1M();
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.editor.PlanChanged();
+    for (int i = 0; i < Editor::kScansBeforeBuild; ++i) HitObjectAt(w.editor, 500, 40);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(HitObjectAt(w.editor, 500, 40));
+  }
+}
 // The way every press went before the index: each object measured.
 void BM_HitObject1MScan(benchmark::State& state) { Presses(state, W1M(), false, true, HitObjectAt); }
 void BM_HitEnd1M(benchmark::State& state) { Presses(state, W1M(), false, false, HitEndAt); }
@@ -265,7 +277,8 @@ BENCHMARK(BM_HitObject10k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HitObject10kScan)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HitEnd10k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HitObject1M)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HitObject1MAfterChange)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HitObject1MAfterChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HitObject1MBuildingPress)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_HitObject1MScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HitEnd1M)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NearestTwoEnds1M)->Unit(benchmark::kMicrosecond);
