@@ -1,7 +1,6 @@
 // QPainter back end of the canvas, with exact inverting lines drawn into image bits.
 #include "ui/qt_canvas.h"
 
-#include <QPainterPath>
 #include <QPolygon>
 #include <algorithm>
 #include <cmath>
@@ -210,19 +209,37 @@ void QtCanvas::TextOut(int x, int y, const std::string& text) {
   if (brush.style == BrushStyle::Solid)
     painter_.fillRect(QRect(x, y, metrics_->horizontalAdvance(s), metrics_->height()), ToQColor(brush.color));
   appliedPen_.reset();
-  if (pen.mode == PenMode::White) {
-    // Smoothed glyph edges drawn over in white would keep a grey fringe: erasing covers the
-    // outline and a pixel around it.
-    QPainterPath path;
-    path.addText(x, y + metrics_->ascent(), painter_.font(), s);
-    painter_.setPen(QPen(color, 2));
-    painter_.setBrush(color);
-    appliedBrush_.reset();
-    painter_.drawPath(path);
+  painter_.setPen(color);
+  if (pen.mode == PenMode::White && image_) {
+    EraseText(x, y, s);
     return;
   }
-  painter_.setPen(color);
   painter_.drawText(x, y + metrics_->ascent(), s);
+}
+
+// Smoothed letters drawn over in white would leave a grey fringe, darker where a label was drawn
+// more than once: every pixel the letters touch at all is made white instead.
+void QtCanvas::EraseText(int x, int y, const QString& s) {
+  const int pad = 2;
+  const QRect box(x - pad, y - pad, metrics_->horizontalAdvance(s) + 2 * pad + metrics_->maxWidth(),
+                  metrics_->height() + 2 * pad);
+  const QRect visible = box.intersected(QRect(clip_.left, clip_.top, clip_.right - clip_.left, clip_.bottom - clip_.top))
+                            .intersected(image_->rect());
+  if (visible.isEmpty()) return;
+  QImage mask(box.size(), QImage::Format_ARGB32_Premultiplied);
+  mask.fill(Qt::transparent);
+  {
+    QPainter p(&mask);
+    p.setFont(painter_.font());
+    p.setPen(Qt::black);
+    p.drawText(x - box.x(), y - box.y() + metrics_->ascent(), s);
+  }
+  for (int py = visible.top(); py <= visible.bottom(); ++py) {
+    const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(py - box.y()));
+    auto* px = reinterpret_cast<QRgb*>(image_->scanLine(py));
+    for (int qx = visible.left(); qx <= visible.right(); ++qx)
+      if (qAlpha(m[qx - box.x()]) != 0) px[qx] = qRgb(255, 255, 255);
+  }
 }
 
 int QtCanvas::TextWidth(const std::string& text) {

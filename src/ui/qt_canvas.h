@@ -55,6 +55,7 @@ class QtCanvas : public Canvas {
 
  private:
   void FlushLines();
+  void EraseText(int x, int y, const QString& s);
   void ApplyPen(const Pen& p);
   void ApplyPen() { ApplyPen(pen); }
   void ApplyBrush();

@@ -101,5 +101,36 @@ TEST(QtCanvas, DrawsATrackAndItsLabel) {
   EXPECT_GT(green, 10);  // the free end's bar
 }
 
+// Deleting a track erases it by drawing it again in white: nothing of it, its label included, may
+// stay on the screen, at the zoom of a whole plan or close up.
+TEST(QtCanvas, AnErasedTrackLeavesNothingBehind) {
+  for (double width : {230.0, 800.0, 3000.0}) {
+    QImage img(400, 300, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+      QtCanvas c(&img);
+      TScaleScreen view(&c);
+      view.FitWindow(0, -width / 4, width, width / 4);
+      for (int mode : {0, 1, 2}) {
+        view.DrawMode = mode;
+        TZefStraight t(188.3, 5, 30, 9, 16.5, 1);
+        t.AddItem(std::make_unique<TZefConnect>(nullptr, 0, 0, 30, 0, nullptr));
+        t.AddItem(std::make_unique<TZefConnect>(nullptr, 188.3, 0, 30, 3.14159265358979, nullptr));
+        t.AddItem(std::make_unique<TZefName>("24188", 94, 0));
+        c.pen.color = c.font.color = 0x804040;
+        t.Draw(view);
+        t.DrawSelected(view);
+        t.DrawSelected(view);
+        t.Erase(view);
+      }
+    }
+    int marked = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (img.pixel(x, y) != qRgb(255, 255, 255)) ++marked;
+    EXPECT_EQ(marked, 0) << "window " << width << " mm wide";
+  }
+}
+
 }  // namespace
 }  // namespace zefkon
