@@ -120,6 +120,20 @@ void ArcAsSeen(TScaleScreen& View, double cx, double cy, double R, double a0, do
   }
 }
 
+// On the screen a piece that lies wholly outside the window shows nothing: it is not drawn at all.
+// The box is the piece's centre line widened by `spread` (how far an arc leaves its chord), its
+// sleepers and rails, and a few pixels for the pen. Printers and recorders still get every line.
+bool OffScreen(TScaleScreen& View, double x1, double y1, double x2, double y2, double spread, double SL, double TW,
+               double RW) {
+  if (!View.GetCanvas()->drawAsSeen) return false;
+  const double m = spread + std::max(std::fabs(SL), std::fabs(TW)) / 2 + std::fabs(RW) + 4 / View.PixelsPerMm();
+  const double left = std::min(View.MinX, View.MaxX), right = std::max(View.MinX, View.MaxX);
+  const double bottom = std::min(View.MinY, View.MaxY), top = std::max(View.MinY, View.MaxY);
+  // Written so that any NaN keeps the piece drawn.
+  return std::max(x1, x2) + m < left || std::min(x1, x2) - m > right || std::max(y1, y2) + m < bottom ||
+         std::min(y1, y2) - m > top;
+}
+
 }  // namespace
 
 void ArcEnd(double X, double Y, double A, double R, double Sweep, double& EX, double& EY) {
@@ -137,6 +151,11 @@ void TZefSet::DrawSleeper(TScaleScreen& View, double X, double Y, double A, doub
 void TZefSet::DrawStraightTrack(TScaleScreen& View, double X, double Y, double A, double Length, double SW, double SL,
                                 double SS, double TW, double RW) {
   const Rotation turn = RotationFor(A);
+  {
+    double ex = X + Length, ey = Y;
+    turn.Apply(ex, ey, X, Y);
+    if (OffScreen(View, X, Y, ex, ey, 0, SL, TW, RW)) return;
+  }
   if (View.DrawMode == kDrawSymbolic) {
     double ex = X + Length, ey = Y;
     turn.Apply(ex, ey, X, Y);
@@ -195,6 +214,13 @@ void TZefSet::DrawStraightTrack(TScaleScreen& View, double X, double Y, double A
 void TZefSet::DrawCurvedTrack(TScaleScreen& View, double X, double Y, double A, double R, double Sweep, double SW,
                               double SL, double SS, double TW, double RW) {
   if (R == 0) return;
+  {
+    double ex, ey;
+    ArcEnd(X, Y, A, R, Sweep, ex, ey);
+    const double half = std::fabs(Sweep) / 2;
+    const double spread = half < kPi / 2 ? std::fabs(R) * (1 - std::cos(half)) : 2 * std::fabs(R);
+    if (OffScreen(View, X, Y, ex, ey, spread, SL, TW, RW)) return;
+  }
   if (View.DrawMode == kDrawSymbolic) {
     View.DrawArc(X, Y, A, R, Sweep);
     return;

@@ -1,6 +1,7 @@
 // World-to-screen transform and the drawing primitives of the view.
 #include "model/view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -231,15 +232,27 @@ void TScaleScreen::DrawRect(double X1, double Y1, double X2, double Y2) {
   canvas->LineTo(ax, ay);
 }
 
+// On the screen a text that cannot reach the visible part is not laid out at all (laying out the
+// names of a large plan's hidden tracks costs more than drawing what shows). No glyph is wider
+// than twice the font's height, so the test needs no measuring.
+static bool TextOffScreen(const Canvas& c, const std::string& S, int sx, int sy) {
+  if (!c.drawAsSeen) return false;
+  const PixelRect clip = c.ClipRect();
+  const long long h = std::max(c.font.height, 1), w = 2 * h * static_cast<long long>(S.size());
+  return sx + w < clip.left || sx - w > clip.right || sy + 2 * h < clip.top || sy - 2 * h > clip.bottom;
+}
+
 void TScaleScreen::TextAt(const std::string& S, double X, double Y) {
   int sx, sy;
   WorldToScreen(X, Y, sx, sy);
+  if (TextOffScreen(*canvas, S, sx, sy)) return;
   canvas->TextOut(sx, sy, S);
 }
 
 void TScaleScreen::TextCentered(const std::string& S, double X, double Y) {
   int sx, sy;
   WorldToScreen(X, Y, sx, sy);
+  if (TextOffScreen(*canvas, S, sx, sy)) return;
   canvas->TextOut(sx - canvas->TextWidth(S) / 2, sy - canvas->TextHeight(S) / 2, S);
 }
 

@@ -37,7 +37,8 @@ struct RenderInput {
   ClearanceVehicle vehicle;
 };
 
-// One pass over the plan in list order; nothing is culled beyond the view's own line test.
+// One pass over the plan in list order. On the screen (a canvas that draws as seen) pieces and texts
+// that cannot reach the window are passed over; every other target gets every line.
 void DrawPlan(TScaleScreen& view, const RenderInput& in);
 
 }  // namespace zefkon
