@@ -140,7 +140,27 @@ void Editor::SelectAll() {
   if (!SelectList.empty()) Host.RequestRepaint();
 }
 
-void Editor::DestroyObjects(const std::vector<TZefObj*>& doomed) {
+// Few objects are taken off the screen one by one: their highlight drawn off, then each erased.
+// When many of them are in the window and they are more than what would stay in it, drawing once
+// what stays costs less: the window is repainted instead.
+constexpr size_t kErasedOneByOne = 500;
+
+bool Editor::ErasesOneByOne(const std::vector<TZefObj*>& doomed) {
+  if (doomed.size() <= kErasedOneByOne) return true;
+  const auto inWindow = [&](TZefObj* o) {
+    Bounds b;
+    o->GetBounds(b.MinX, b.MinY, b.MaxX, b.MaxY);
+    return b.MaxX >= View.MinX && b.MinX <= View.MaxX && b.MaxY >= View.MinY && b.MinY <= View.MaxY;
+  };
+  const size_t shown = static_cast<size_t>(std::count_if(doomed.begin(), doomed.end(), inWindow));
+  if (shown <= kErasedOneByOne) return true;
+  size_t all = 0;
+  for (const ObjPtr& o : PlanList)
+    if (inWindow(o.get()) && ++all >= 3 * shown) return true;  // what stays outnumbers them
+  return false;
+}
+
+void Editor::DestroyObjects(const std::vector<TZefObj*>& doomed, bool erase) {
   if (doomed.empty()) return;
   std::unordered_set<const TZefObj*> dying(doomed.begin(), doomed.end());
   const double margin = PickTolerance();
@@ -148,8 +168,8 @@ void Editor::DestroyObjects(const std::vector<TZefObj*>& doomed) {
     // Erasing what lies wholly outside the window would draw nothing: it is not drawn at all. The
     // margin covers what a box leaves out (label texts drawn at a size in pixels).
     Bounds b;
-    o->GetBounds(b.MinX, b.MinY, b.MaxX, b.MaxY);
-    if (b.MaxX >= View.MinX - margin && b.MinX <= View.MaxX + margin && b.MaxY >= View.MinY - margin &&
+    if (erase) o->GetBounds(b.MinX, b.MinY, b.MaxX, b.MaxY);
+    if (erase && b.MaxX >= View.MinX - margin && b.MinX <= View.MaxX + margin && b.MaxY >= View.MinY - margin &&
         b.MinY <= View.MaxY + margin)
       o->Erase(View);
     if (auto* t = AsA<TZefTrackSet>(o)) UnlinkTrack(*t);
@@ -168,8 +188,10 @@ void Editor::DeleteSelection() {
   UndoList.Clear();
   Modified = true;
   DriveList.Clear();
-  for (TZefObj* o : SelectList) o->DrawSelected(View);
   const std::vector<TZefObj*> doomed = TopLevelOf(SelectList, PlanList);
+  const bool oneByOne = ErasesOneByOne(doomed);
+  if (oneByOne)
+    for (TZefObj* o : SelectList) o->DrawSelected(View);
   if (!doomed.empty()) {
     const WriteStatus s = UndoArchive.WritePlan(TempDir + "UNDO.TMP", doomed);
     if (s.ok)
@@ -178,7 +200,8 @@ void Editor::DeleteSelection() {
       Host.ShowWarning("Das Löschen kann nicht rückgängig gemacht werden.\n" + s.message);
   }
   SelectList.Clear();
-  DestroyObjects(doomed);
+  DestroyObjects(doomed, oneByOne);
+  if (!oneByOne) Host.RequestRepaint();
 }
 
 // --- clipboard ---------------------------------------------------------------------------------
@@ -197,10 +220,13 @@ void Editor::CutSelection() {
   // Objects that could not be put on the clipboard would be lost: then nothing is cut.
   if (!CopySelection()) return;
   Modified = true;
-  for (TZefObj* o : SelectList) o->DrawSelected(View);
   const std::vector<TZefObj*> doomed = TopLevelOf(SelectList, PlanList);
+  const bool oneByOne = ErasesOneByOne(doomed);
+  if (oneByOne)
+    for (TZefObj* o : SelectList) o->DrawSelected(View);
   SelectList.Clear();
-  DestroyObjects(doomed);
+  DestroyObjects(doomed, oneByOne);
+  if (!oneByOne) Host.RequestRepaint();
 }
 
 void Editor::Paste() {
