@@ -4,5 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEFKON_TESTS=OFF -DZEFKON_BENCH=OFF
-cmake --build build/release --target zefkon zefkon-tool
+# Everything a release build makes: the programs, the bundled libraries and sample plan, the help.
+cmake --build build/release
 exec build/release/bin/zefkon "$@"
