@@ -231,8 +231,9 @@ class Editor {
   void Undo();
   // The one way plan objects die: each is erased, unjoined from its neighbours and destroyed,
   // and every list that may refer to it (selection, route, undo records) lets go of it.
-  // Takes the objects out of the plan; erase: off the screen one by one as well (else the caller repaints).
-  void DestroyObjects(const std::vector<TZefObj*>& doomed, bool erase = true);
+  // Takes the objects out of the plan and, with the selection's highlights, off the screen: one by
+  // one, or by a repaint when that costs less.
+  void DestroyObjects(const std::vector<TZefObj*>& doomed);
   // Whether taking these objects off the screen one by one costs less than a repaint.
   bool ErasesOneByOne(const std::vector<TZefObj*>& doomed);
 

@@ -15,6 +15,10 @@ namespace {
 
 struct Accumulator {
   PickBox box;
+  void Around(double x, double y) {
+    Point(x - 1, y - 1);
+    Point(x + 1, y + 1);
+  }
   void Point(double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y)) {
       box.finite = false;
@@ -52,24 +56,10 @@ void AddPoints(TZefObj& o, Accumulator& a) {
       a.Point(e.X, e.Y);
       return;
     }
-    case ObjKind::Name: {
-      const auto& n = static_cast<const TZefName&>(o);
-      a.Point(n.X - 1, n.Y - 1);  // its GetBounds box: a millimetre around the point
-      a.Point(n.X + 1, n.Y + 1);
-      return;
-    }
-    case ObjKind::Text: {
-      const auto& t = static_cast<const TZefText&>(o);
-      a.Point(t.X - 1, t.Y - 1);  // its GetBounds box: a millimetre around the point
-      a.Point(t.X + 1, t.Y + 1);
-      return;
-    }
-    case ObjKind::Point: {
-      const auto& p = static_cast<const TZefPoint&>(o);
-      a.Point(p.X - 1, p.Y - 1);  // its GetBounds box: a millimetre around the point
-      a.Point(p.X + 1, p.Y + 1);
-      return;
-    }
+    // Their GetBounds box: a millimetre around the point.
+    case ObjKind::Name: return a.Around(static_cast<const TZefName&>(o).X, static_cast<const TZefName&>(o).Y);
+    case ObjKind::Text: return a.Around(static_cast<const TZefText&>(o).X, static_cast<const TZefText&>(o).Y);
+    case ObjKind::Point: return a.Around(static_cast<const TZefPoint&>(o).X, static_cast<const TZefPoint&>(o).Y);
     case ObjKind::Line: {
       const auto& l = static_cast<const TZefLine&>(o);
       a.Point(l.X1, l.Y1);
@@ -130,9 +120,8 @@ void AddPoints(TZefObj& o, Accumulator& a) {
       // Its shape comes from its first two items when both are ends, else from its own fields;
       // the middle it measures to lies between the two.
       const auto& f = static_cast<const TZefFlexTrack&>(o);
-      const TZefConnect* e1 = f.Items.size() >= 2 ? AsA<TZefConnect>(f.Items[0].get()) : nullptr;
-      const TZefConnect* e2 = f.Items.size() >= 2 ? AsA<TZefConnect>(f.Items[1].get()) : nullptr;
-      if (e1 && e2) {
+      const TZefConnect *e1 = nullptr, *e2 = nullptr;
+      if (f.EndItems(e1, e2)) {
         a.Point(e1->X, e1->Y);
         a.Point(e2->X, e2->Y);
       } else {

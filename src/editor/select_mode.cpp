@@ -160,38 +160,33 @@ bool Editor::ErasesOneByOne(const std::vector<TZefObj*>& doomed) {
   return false;
 }
 
-void Editor::DestroyObjects(const std::vector<TZefObj*>& doomed, bool erase) {
+void Editor::DestroyObjects(const std::vector<TZefObj*>& doomed) {
+  // The route holds ends of tracks: it cannot outlive any of them.
+  DriveList.Clear();
+  const bool oneByOne = ErasesOneByOne(doomed);
+  if (oneByOne)
+    for (TZefObj* o : SelectList) o->DrawSelected(View);
+  // Items of a dying set may be selected too (an end, a label): the selection goes with them.
+  SelectList.Clear();
   if (doomed.empty()) return;
   std::unordered_set<const TZefObj*> dying(doomed.begin(), doomed.end());
-  const double margin = PickTolerance();
   for (TZefObj* o : doomed) {
-    // Erasing what lies wholly outside the window would draw nothing: it is not drawn at all. The
-    // margin covers what a box leaves out (label texts drawn at a size in pixels).
-    Bounds b;
-    if (erase) o->GetBounds(b.MinX, b.MinY, b.MaxX, b.MaxY);
-    if (erase && b.MaxX >= View.MinX - margin && b.MinX <= View.MaxX + margin && b.MaxY >= View.MinY - margin &&
-        b.MinY <= View.MaxY + margin)
-      o->Erase(View);
+    if (oneByOne) o->Erase(View);
     if (auto* t = AsA<TZefTrackSet>(o)) UnlinkTrack(*t);
     UndoList.Forget(o);
   }
-  // The route holds ends of tracks: it cannot outlive any of them.
-  DriveList.Clear();
-  // Items of a dying set may be selected too (an end, a label): the selection goes with them.
-  SelectList.Clear();
   std::erase_if(PlanList, [&](const ObjPtr& o) { return dying.count(o.get()) != 0; });
   PlanChanged();
-  Host.RequestUpdate();
+  if (oneByOne)
+    Host.RequestUpdate();
+  else
+    Host.RequestRepaint();
 }
 
 void Editor::DeleteSelection() {
   UndoList.Clear();
   Modified = true;
-  DriveList.Clear();
   const std::vector<TZefObj*> doomed = TopLevelOf(SelectList, PlanList);
-  const bool oneByOne = ErasesOneByOne(doomed);
-  if (oneByOne)
-    for (TZefObj* o : SelectList) o->DrawSelected(View);
   if (!doomed.empty()) {
     const WriteStatus s = UndoArchive.WritePlan(TempDir + "UNDO.TMP", doomed);
     if (s.ok)
@@ -199,9 +194,7 @@ void Editor::DeleteSelection() {
     else
       Host.ShowWarning("Das Löschen kann nicht rückgängig gemacht werden.\n" + s.message);
   }
-  SelectList.Clear();
-  DestroyObjects(doomed, oneByOne);
-  if (!oneByOne) Host.RequestRepaint();
+  DestroyObjects(doomed);
 }
 
 // --- clipboard ---------------------------------------------------------------------------------
@@ -220,13 +213,7 @@ void Editor::CutSelection() {
   // Objects that could not be put on the clipboard would be lost: then nothing is cut.
   if (!CopySelection()) return;
   Modified = true;
-  const std::vector<TZefObj*> doomed = TopLevelOf(SelectList, PlanList);
-  const bool oneByOne = ErasesOneByOne(doomed);
-  if (oneByOne)
-    for (TZefObj* o : SelectList) o->DrawSelected(View);
-  SelectList.Clear();
-  DestroyObjects(doomed, oneByOne);
-  if (!oneByOne) Host.RequestRepaint();
+  DestroyObjects(TopLevelOf(SelectList, PlanList));
 }
 
 void Editor::Paste() {

@@ -190,49 +190,12 @@ bool IsRegularFile(const std::string& path) {
 
 FileRead ReadWholeFile(const std::string& path, std::string& out, std::size_t maxBytes) {
   out.clear();
-  // Non-blocking, so that opening a FIFO does not wait for a writer; only
-  // regular files are read, so the flag changes nothing for them.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return FileRead::Unreadable;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return FileRead::Unreadable;
-  if (!S_ISREG(st.st_mode)) return FileRead::NotRegular;
-  if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > maxBytes) return FileRead::TooLarge;
+  FileInMemory in;
+  const FileRead r = ReadWholeFile(path, in, maxBytes);
+  if (r != FileRead::Ok) return r;
   try {
-    // One byte more than the size, so that a file that grew meanwhile shows.
-    const size_t want = static_cast<size_t>(st.st_size) + 1;
-    out.resize(want);
-    size_t have = 0;
-    for (;;) {
-      if (have == out.size()) {
-        if (out.size() > maxBytes) {
-          out.clear();
-          return FileRead::TooLarge;
-        }
-        out.resize(out.size() + (out.size() < (1u << 16) ? (1u << 16) : out.size() / 2));
-      }
-      const ssize_t n = ::read(fd, out.data() + have, out.size() - have);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        out.clear();
-        return FileRead::Unreadable;
-      }
-      if (n == 0) break;
-      have += static_cast<size_t>(n);
-    }
-    if (have > maxBytes) {
-      out.clear();
-      return FileRead::TooLarge;
-    }
-    out.resize(have);
+    out.assign(in.View());
   } catch (const std::bad_alloc&) {
-    std::string().swap(out);
-    return FileRead::OutOfMemory;
-  } catch (const std::length_error&) {
     std::string().swap(out);
     return FileRead::OutOfMemory;
   }

@@ -151,15 +151,11 @@ void TZefSet::DrawSleeper(TScaleScreen& View, double X, double Y, double A, doub
 void TZefSet::DrawStraightTrack(TScaleScreen& View, double X, double Y, double A, double Length, double SW, double SL,
                                 double SS, double TW, double RW) {
   const Rotation turn = RotationFor(A);
-  {
-    double ex = X + Length, ey = Y;
-    turn.Apply(ex, ey, X, Y);
-    if (OffScreen(View, X, Y, ex, ey, 0, SL, TW, RW)) return;
-  }
+  double endX = X + Length, endY = Y;
+  turn.Apply(endX, endY, X, Y);
+  if (OffScreen(View, X, Y, endX, endY, 0, SL, TW, RW)) return;
   if (View.DrawMode == kDrawSymbolic) {
-    double ex = X + Length, ey = Y;
-    turn.Apply(ex, ey, X, Y);
-    View.DrawLine(X, Y, ex, ey);
+    View.DrawLine(X, Y, endX, endY);
     return;
   }
   // Sleepers are laid in every mode (drawing them is the sleeper's own business); they are shown
@@ -214,7 +210,7 @@ void TZefSet::DrawStraightTrack(TScaleScreen& View, double X, double Y, double A
 void TZefSet::DrawCurvedTrack(TScaleScreen& View, double X, double Y, double A, double R, double Sweep, double SW,
                               double SL, double SS, double TW, double RW) {
   if (R == 0) return;
-  {
+  if (View.GetCanvas()->drawAsSeen) {
     double ex, ey;
     ArcEnd(X, Y, A, R, Sweep, ex, ey);
     const double half = std::fabs(Sweep) / 2;

@@ -74,13 +74,13 @@ class TZefFlexTrack : public TZefTrackSet {
 
   // Copies the first two items' positions and directions into the stored fields when both are ends.
   void SyncWithEnds();
+  // The first two items when both are ends: then they, not the stored fields, give the shape.
+  bool EndItems(const TZefConnect*& e1, const TZefConnect*& e2) const;
 
  private:
   struct Shape {
     double X1, Y1, A1, X2, Y2, A2;
   };
-  // The first two items when both are ends: then they, not the stored fields, give the shape.
-  bool EndItems(const TZefConnect*& e1, const TZefConnect*& e2) const;
   Shape CurrentShape() const;
 };
 

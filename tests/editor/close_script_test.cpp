@@ -118,7 +118,9 @@ TEST_F(CloseScript, AnAnsweredLineIsLaidFromEndAAndTheLoopIsClosedAndJoined) {
       EXPECT_NEAR(curve->Radius, 360, 1e-9);
       // On the old circle: every laid curve keeps 360 mm from its centre.
       for (const ObjPtr& item : curve->Items)
-        if (auto* e = AsA<TZefConnect>(item.get())) EXPECT_NEAR(std::hypot(e->X, e->Y - 360), 360, 0.01);
+        if (auto* e = AsA<TZefConnect>(item.get())) {
+          EXPECT_NEAR(std::hypot(e->X, e->Y - 360), 360, 0.01);
+        }
     }
     EXPECT_TRUE(ed().Modified);
     EXPECT_EQ(ed().EditMode, 1);

@@ -80,7 +80,9 @@ void ExpectSameBytes(const std::string& got, const std::string& want) {
   const std::vector<bool> id = IdentifierBytes();
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < got.size(); ++i)
-    if (!id[i]) EXPECT_EQ(int(static_cast<unsigned char>(got[i])), int(static_cast<unsigned char>(want[i]))) << i;
+    if (!id[i]) {
+      EXPECT_EQ(int(static_cast<unsigned char>(got[i])), int(static_cast<unsigned char>(want[i]))) << i;
+    }
 }
 
 TEST(BoolBytes, ProgramWritesZeroAndOne) {
