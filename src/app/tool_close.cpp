@@ -12,6 +12,7 @@
 #include "app/tool_commands.h"
 #include "closing/gap_search.h"
 #include "closing/piece_list.h"
+#include "editor/gap_reach.h"
 #include "config/settings.h"
 #include "model/cp1252.h"
 
@@ -29,7 +30,8 @@ const char* const kCloseHelp =
     "Toleranzen wie in der Einstellungsdatei (Vorgabe 2.0 mm, 2.0 mm, 1.0 Grad).\n"
     "\n"
     "Ausgabe: ein JSON-Dokument mit \"entries\" (die Gleisliste: text, ticked), \"gap\"\n"
-    "(dx, dy, angle), \"lines\" (die Ergebniszeilen: line, complete) und \"evaluations\"\n"
+    "(dx, dy, angle), \"lines\" (die Ergebniszeilen: line, complete, reaches: ob die von A aus gelegten\n"
+    "Gleise Ende B treffen, sonst reason) und \"evaluations\"\n"
     "(die Zahl der geprüften Summen).\n";
 
 namespace {
@@ -96,8 +98,16 @@ int CloseCommand(int argc, char** argv) {
     doc["entries"].push_back({{"text", Cp1252ToUtf8(e.text)}, {"ticked", e.ticked}});
   doc["gap"] = {{"dx", out.gap.GapDX}, {"dy", out.gap.GapDY}, {"angle", out.gap.GapAngle}};
   doc["lines"] = nlohmann::json::array();
-  for (const closing::ResultLine& l : out.lines)
-    doc["lines"].push_back({{"line", Cp1252ToUtf8(l.line)}, {"complete", l.complete}});
+  std::string folder = dir;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  for (const closing::ResultLine& l : out.lines) {
+    // Whether the line, laid from end A with the library's pieces, really ends on end B.
+    const LineReach reach = CheckLineReach(folder, l.line, in.a, in.b, in.tolerances.LengthTolerance,
+                                           in.tolerances.AngleTolerance);
+    nlohmann::ordered_json line = {{"line", Cp1252ToUtf8(l.line)}, {"complete", l.complete}, {"reaches", reach.reaches}};
+    if (!reach.reaches) line["reason"] = reach.reason;
+    doc["lines"].push_back(std::move(line));
+  }
   doc["evaluations"] = out.evaluations;
   std::printf("%s\n", doc.dump(2).c_str());
   return 0;

@@ -34,11 +34,8 @@ void Editor::DriveListPick(double x, double y) {
   TZefConnect* end = nullptr;
   if (!HitEnd(x, y, track, end)) return;
   DriveList.AddUnique(end);
-  // Every end of the route is numbered in pick order, from 0, where it lies.
-  int index = 0;
-  for (TZefObj* o : DriveList)
-    if (const auto* e = AsA<TZefConnect>(o)) View.TextAt(std::to_string(index++), e->X, e->Y);
-  Host.RequestUpdate();
+  // The picture numbers the route's ends (see MakeRenderInput).
+  Host.RequestRepaint();
 }
 
 }  // namespace zefkon

@@ -79,6 +79,7 @@ bool Editor::RunCommand(const std::string& name) {
   const auto& table = Commands();
   const auto it = table.find(name);
   if (it == table.end()) return false;
+  EndGesture();
   it->second(*this);
   return true;
 }
@@ -109,6 +110,7 @@ bool Editor::CommandEnabled(const std::string& name) const {
 }
 
 bool Editor::KeyDown(EditorKey key) {
+  EndGesture();
   switch (key) {
     case EditorKey::Enter:
       if (EditMode == 13 || EditMode == 14) ClearanceProfileCommand();

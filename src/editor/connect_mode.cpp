@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "editor/editor.h"
+#include "editor/gap_reach.h"
 #include "editor/network.h"
 #include "model/connect.h"
 #include "model/tracks.h"
@@ -76,8 +77,7 @@ void Editor::ClosePickPress(const MouseEvent&) {
   if (SelectList.size() >= 4) return;
   SelectList.push_back(t);
   SelectList.push_back(end);
-  end->DrawSelected(View);
-  Host.RequestUpdate();
+  Host.RequestRepaint();
 }
 
 void Editor::ClosePickRelease(const MouseEvent&, double, double) {
@@ -129,14 +129,12 @@ void Editor::DisconnectPress(const MouseEvent&) {
   TZefConnect* end = nullptr;
   if (HitEnd(LastPoint.X, LastPoint.Y, t, end) && end->Partner) {
     TZefConnect* q = end->Partner;
-    TZefSet* s = end->PartnerSet;
     q->Partner = nullptr;
     q->PartnerSet = nullptr;
     end->Partner = nullptr;
     end->PartnerSet = nullptr;
-    if (s) DrawInLayerColor(s);
-    DrawInLayerColor(t);
     Modified = true;
+    Host.RequestRepaint();
   }
   BackToSelectMode();
 }
@@ -151,16 +149,9 @@ bool Editor::AutoJoin(double x, double y) {
   if (!best || !second) return false;
   // An end joined to a third one is left alone: joining it would leave a link only one side knows.
   if ((best->Partner && best->Partner != second) || (second->Partner && second->Partner != best)) return false;
-  double a1 = best->Angle, a2 = second->Angle;
-  NormalizeAngle(a1);
-  NormalizeAngle(a2);
-  if (!(PointDistance(best->X, best->Y, second->X, second->Y) < Settings.LengthTolerance &&
-        std::fabs(std::fabs(a1 - a2) - kPi) < Settings.AngleTolerance))
-    return false;
+  if (!EndsMeet(*best, *second, Settings.LengthTolerance, Settings.AngleTolerance)) return false;
   LinkEnds(*bestTrack, *best, *secondTrack, *second);
-  TZefTrackSet* t = nullptr;
-  TZefConnect* under = nullptr;
-  if (HitEnd(x, y, t, under)) DrawInLayerColor(t);
+  Host.RequestRepaint();
   return true;
 }
 
@@ -176,8 +167,7 @@ void Editor::ConnectPress(const MouseEvent&) {
     if (HitFreeEnd(LastPoint.X, LastPoint.Y, t, end)) {
       SelectList.push_back(t);
       SelectList.push_back(end);
-      end->DrawSelected(View);
-      Host.RequestUpdate();
+      Host.RequestRepaint();
     } else {
       BackToSelectMode();
     }

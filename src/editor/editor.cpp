@@ -390,6 +390,12 @@ std::string Editor::CoordinateText(double x, double y) const {
 
 bool Editor::KeyPressed(char key) {
   switch (key) {
+    case 'S': case 's': case 'D': case 'd': case 'E': case 'e': case 'X': case 'x': case 'H': case '+': case '-':
+      EndGesture();
+      break;
+    default: return false;
+  }
+  switch (key) {
     case 'S':
     case 's': View.ScrollRight(); break;
     case 'D':
@@ -677,6 +683,7 @@ void Editor::SetMode(int mode, int cursor) {
 }
 
 void Editor::ToolButtonPressed(ToolButton b) {
+  EndGesture();
   if (b == ToolButton::Tool) {
     Host.ShowToolPanel(true);
     return;
@@ -741,7 +748,17 @@ void Editor::ChooseSymbol() {
 RenderInput Editor::MakeRenderInput(bool screen) const {
   RenderInput in;
   in.plan = &PlanList;
-  in.selection = screen ? &SelectList : nullptr;
+  if (screen) {
+    // The picking modes show only the ends they picked (connect, close) or nothing at all (bend,
+    // flexible closing, change connection).
+    const bool endsOnly = EditMode == 8 || EditMode == 11;
+    const bool none = EditMode == 4 || EditMode == 9 || EditMode == 15;
+    shownSelection_.Clear();
+    if (!none)
+      for (TZefObj* o : SelectList)
+        if (!endsOnly || IsA<TZefConnect>(o)) shownSelection_.push_back(o);
+    in.selection = &shownSelection_;
+  }
   in.layers = Layers;
   in.gridOn = Settings.GridOn;
   in.gridX = Settings.GridX;
@@ -750,6 +767,7 @@ RenderInput Editor::MakeRenderInput(bool screen) const {
     in.route = &DriveList;
     in.vehicle = Vehicle;
   }
+  if (screen && EditMode == 13) in.routeBeingPicked = &DriveList;
   return in;
 }
 
@@ -813,6 +831,7 @@ void Editor::StartTarnovi() {
 // --- the tool panel's buttons (added for the main window) ------------------------------------
 
 void Editor::PanelButtonPressed(PanelButton b) {
+  EndGesture();
   Host.ShowToolPanel(false);
   // Turning, closing and connecting start from a clean selection; bending and disconnecting keep it.
   const auto dropSelection = [this] { DropSelection(); };

@@ -186,6 +186,10 @@ class Editor {
   void MouseMove(const MouseEvent& e);
   void MouseUp(const MouseEvent& e);
   void DoubleClick();
+  // A gesture in progress (a button held on the surface) ends here as if the button were released
+  // where the pointer last was, so that whatever its release finishes (a network aligned, a band
+  // selected) is finished in the mode it began in. Every command, key and mode change calls it first.
+  void EndGesture();
 
   // --- modes and tool buttons ---
   void ToolButtonPressed(ToolButton b);
@@ -198,6 +202,8 @@ class Editor {
   bool MouseMoved = false;
   bool DoubleClicked = false;
   PlanPoint DownPoint, LastPoint, CurrentPoint, PivotPoint;
+  // The angle a rotation drag has turned its object by so far, about PivotPoint.
+  double RotatedBy = 0;
 
   // --- commands by the objectName of their button or menu entry (editor/commands.cpp) ---
   // Runs the command; false when the name is none the editor knows (the window's own dialogs).
@@ -211,10 +217,12 @@ class Editor {
   // --- placing and connecting (editor/place_mode.cpp, editor/connect_mode.cpp) ---
   // "&Drehen" (F6): turns the single selected track at its joints.
   void TurnMenu();
-  // Draws an object in the colour of its layer straight onto the surface.
-  void DrawInLayerColor(TZefObj* o);
-  // Removes every highlight and empties SelectList.
+  // Empties SelectList; the highlights go with the next picture.
   void DropSelection();
+  static constexpr const char* kTurnInLoop =
+      "Drehen nicht möglich: das Gleis liegt in einem geschlossenen Gleiskreis.";
+  static constexpr const char* kInsertInLoop =
+      "Einfügen nicht möglich: das Gleis liegt in einem geschlossenen Gleiskreis.";
 
   // --- texts (editor/text_mode.cpp) ---
   // Edits an existing text with the text entry dialog.
@@ -231,11 +239,7 @@ class Editor {
   void Undo();
   // The one way plan objects die: each is erased, unjoined from its neighbours and destroyed,
   // and every list that may refer to it (selection, route, undo records) lets go of it.
-  // Takes the objects out of the plan and, with the selection's highlights, off the screen: one by
-  // one, or by a repaint when that costs less.
   void DestroyObjects(const std::vector<TZefObj*>& doomed);
-  // Whether taking these objects off the screen one by one costs less than a repaint.
-  bool ErasesOneByOne(const std::vector<TZefObj*>& doomed);
 
   // --- drawing ---
   RenderInput MakeRenderInput(bool screen) const;
@@ -320,6 +324,12 @@ class Editor {
 
   void DrawRubberBand();
   void AfterLoad();
+  // Refuses, with a status text, to turn a piece that lies in a closed loop.
+  bool TurnRefusedInLoop(TZefTrackSet& t);
+  // The press that began the gesture in progress.
+  MouseEvent pressEvent_;
+  // What the screen shows of the selection: the picking modes show only their picked ends.
+  mutable TZefSelectList shownSelection_;
 
   // The searches by position, measuring every plan object (indexed false) or only those the
   // index finds near the point; both give the same answer.

@@ -43,11 +43,22 @@ void Editor::DrawRubberBand() {
   bandShown_ = !bandShown_;
 }
 
+void Editor::EndGesture() {
+  if (!MouseIsDown) return;
+  MouseEvent up = pressEvent_;
+  View.WorldToScreen(CurrentPoint.X, CurrentPoint.Y, up.x, up.y);
+  up.leftHeld = up.rightHeld = up.middleHeld = false;
+  MouseUp(up);
+}
+
 // The toolkit tells of a double click before the press that belongs to it.
 void Editor::DoubleClick() { DoubleClicked = true; }
 
 void Editor::MouseDown(const MouseEvent& e) {
+  // A second press while one is still held ends the first gesture first.
+  EndGesture();
   MouseIsDown = true;
+  pressEvent_ = e;
   MouseMoved = false;
   // A press on the surface ends the undo chance of the previous command.
   UndoList.Clear();
@@ -62,6 +73,9 @@ void Editor::MouseDown(const MouseEvent& e) {
 }
 
 void Editor::MouseMove(const MouseEvent& e) {
+  // A move with no button held while a press is still open: its release went elsewhere (a dialog
+  // the press opened took it). The gesture ends where it was; this move is a plain one.
+  if (MouseIsDown && !e.leftHeld && !e.rightHeld && !e.middleHeld) EndGesture();
   MouseMoved = true;
   PlanPoint p;
   ScreenToPlan(e.x, e.y, p.X, p.Y);
@@ -150,10 +164,12 @@ PlanPoint Editor::RotationPivot(TZefObj& o) {
 void Editor::RotateDrag(const MouseEvent&) {
   if (SelectList.size() != 1) return;
   TZefObj* o = SelectList.front();
-  PivotPoint = RotationPivot(*o);
+  // The pivot stays where the press found it: the centre of a turning box moves as the box turns,
+  // and turns about a wandering centre add up to no single turn that undo could take back.
   const double a = LineAngle(PivotPoint.X, PivotPoint.Y, LastPoint.X, LastPoint.Y) -
                    LineAngle(PivotPoint.X, PivotPoint.Y, CurrentPoint.X, CurrentPoint.Y);
   DragStep(false, SelectList, [&] { o->RotateBy(PivotPoint.X, PivotPoint.Y, a); });
+  RotatedBy += a;
   Modified = true;
 }
 

@@ -28,41 +28,20 @@ std::string LastNameOf(const TZefSet& set) {
 
 }  // namespace
 
-void Editor::DrawInLayerColor(TZefObj* o) {
-  Canvas& c = *View.GetCanvas();
-  const Pen saved = c.pen;
-  const TColor savedFont = c.font.color;
-  TColor color = kBlack;
-  if (const auto* set = AsA<TZefSet>(o); set && set->Layer >= 1 && set->Layer <= 8)
-    color = Layers.LayerColors[static_cast<size_t>(set->Layer - 1)];
-  c.pen.mode = PenMode::Copy;
-  c.pen.color = color;
-  c.font.color = color;
-  View.DrawMode = Settings.DrawMode;
-  View.ShowNames = Settings.ShowNames;
-  o->Draw(View);
-  c.pen = saved;
-  c.font.color = savedFont;
-  Host.RequestUpdate();
-}
-
 void Editor::DropSelection() {
-  // The picking modes show only the ends they picked (connect, close) or nothing at all (bend,
-  // change connection); drawing a highlight that is not there would leave one behind.
-  const bool endsOnly = EditMode == 8 || EditMode == 11;
-  const bool none = EditMode == 4 || EditMode == 9 || EditMode == 15;
-  for (TZefObj* o : SelectList)
-    if (!none && (!endsOnly || IsA<TZefConnect>(o))) o->DrawSelected(View);
   const bool had = !SelectList.empty();
   SelectList.Clear();
-  if (had) Host.RequestUpdate();
+  // The highlights go with the next picture drawn from the plan: drawing them off with the
+  // inverting pen left specks wherever they were smoothed.
+  if (had) Host.RequestRepaint();
 }
 
 void Editor::PlaceTrackPress(const MouseEvent& e) {
   if (e.button == MouseButton::Right) {
     TZefTrackSet* t = nullptr;
     TZefObj* part = nullptr;
-    const bool turned = HitTrack(LastPoint.X, LastPoint.Y, t, part) && TurnPiece(PlanList, *t);
+    const bool turned =
+        HitTrack(LastPoint.X, LastPoint.Y, t, part) && !TurnRefusedInLoop(*t) && TurnPiece(PlanList, *t);
     if (t) PlanChanged();
     if (turned) {
       Modified = true;
@@ -95,16 +74,16 @@ void Editor::PlaceTrackPress(const MouseEvent& e) {
   if (!atEnd || (end->Partner == nullptr && p->FirstEnd() == nullptr)) {
     p->MoveBy(LastPoint.X, LastPoint.Y);
     PlanList.push_back(std::move(piece));
-    DrawInLayerColor(p);
     Host.SetStatusText(PlaceText(LastPoint.X, LastPoint.Y));
     placed = true;
   } else if (end->Partner == nullptr) {
     const double ex = end->X, ey = end->Y;
     AttachAtEnd(PlanList, *t, *end, std::move(piece));
-    DrawInLayerColor(p);
     Host.SetStatusText(PlaceText(ex, ey));
     placed = true;
-  } else if (!IsInLoop(PlanList, *t) && InsertBetween(PlanList, *t, *end, piece)) {
+  } else if (IsInLoop(PlanList, *t)) {
+    Host.SetStatusText(kInsertInLoop);
+  } else if (InsertBetween(PlanList, *t, *end, piece)) {
     PlanChanged();
     // Insertion into a joint: the side of the network without the anchor is pushed away.
     TZefTrackSet* anchor = FindAnchor(PlanList, *t);
@@ -118,8 +97,7 @@ void Editor::PlaceTrackPress(const MouseEvent& e) {
   DropSelection();
   if (!placed && !inserted) return;  // refused: the piece is discarded
   SelectList.push_back(p);
-  p->DrawSelected(View);
-  Host.RequestUpdate();
+  Host.RequestRepaint();
 }
 
 void Editor::PlaceSymbolPress(const MouseEvent& e) {
@@ -140,27 +118,27 @@ void Editor::PlaceSymbolPress(const MouseEvent& e) {
   s->SetLayer(Layers.CurrentLayer);
   s->MoveBy(LastPoint.X, LastPoint.Y);
   PlanList.push_back(std::move(loaded));
-  DrawInLayerColor(s);
+  Host.RequestRepaint();
+}
+
+bool Editor::TurnRefusedInLoop(TZefTrackSet& t) {
+  // Turning swaps the piece's two joints and lets the network follow from its anchor; inside a
+  // closed loop the far side cannot follow, and the joints would be torn apart.
+  if (!IsInLoop(PlanList, t)) return false;
+  Host.SetStatusText(kTurnInLoop);
+  return true;
 }
 
 void Editor::TurnMenu() {
   Host.ShowToolPanel(false);
   if (SelectList.size() != 1) return;
   auto* t = AsA<TZefTrackSet>(SelectList.front());
-  if (!t) return;
+  if (!t || TurnRefusedInLoop(*t)) return;
   UndoList.Clear();
   Modified = true;
-  t->DrawSelected(View);
-  t->Erase(View);
   TurnPiece(PlanList, *t);
   PlanChanged();
-  if (t->ConnectedEndCount() == 2) {
-    Host.RequestRepaint();
-  } else {
-    DrawInLayerColor(t);
-    t->DrawSelected(View);
-  }
-  Host.RequestUpdate();
+  Host.RequestRepaint();
 }
 
 }  // namespace zefkon

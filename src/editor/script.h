@@ -96,6 +96,8 @@ class ScriptRunner {
   bool RunLine(const std::string& line, std::string& error, int& status);
 
   Editor& editor() { return *editor_; }
+  // Draws the picture again when a line asked for it, as Run does after every line.
+  void Repaint();
   ScriptHost& host() { return host_; }
 
   // Splits a line into words: blanks separate them, double quotes hold a text (\" and \\ inside),
@@ -103,7 +105,6 @@ class ScriptRunner {
   static bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& error);
 
  private:
-  void Repaint();
   // Whether an answer of this kind with this many words can be queued; else error says why.
   bool AnswerKnown(const std::string& kind, const std::vector<std::string>& words, std::string& error);
   void Mouse(const std::vector<std::string>& w, size_t at, MouseButton& button, MouseEvent& mods, std::string& error);

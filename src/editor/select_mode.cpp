@@ -64,6 +64,8 @@ void Editor::SelectPress(const MouseEvent& e) {
     DropSelection();
     SelectList.push_back(obj);
     EditMode = 3;
+    PivotPoint = RotationPivot(*obj);
+    RotatedBy = 0;
     return;
   }
   if (DoubleClicked) {
@@ -79,8 +81,7 @@ void Editor::SelectPress(const MouseEvent& e) {
   }
   if (!SelectList.Contains(obj)) {
     SelectList.push_back(obj);
-    obj->DrawSelected(View);
-    Host.RequestUpdate();
+    Host.RequestRepaint();
   }
 }
 
@@ -89,8 +90,7 @@ void Editor::SelectRelease(const MouseEvent&, double, double) {
     // The rubber band (already erased) selects what lies wholly inside it.
     if (!MouseMoved) return;
     for (TZefObj* o : ObjectsInside(DownPoint.X, DownPoint.Y, CurrentPoint.X, CurrentPoint.Y)) SelectList.push_back(o);
-    for (TZefObj* o : SelectList) o->DrawSelected(View);
-    if (!SelectList.empty()) Host.RequestUpdate();
+    if (!SelectList.empty()) Host.RequestRepaint();
     return;
   }
   if (!MouseMoved) return;
@@ -120,10 +120,8 @@ void Editor::LabelRelease(const MouseEvent&, double, double) {
 void Editor::RotateRelease(const MouseEvent&, double, double) {
   if (SelectList.size() == 1) {
     TZefObj* o = SelectList.front();
-    if (!MouseMoved) PivotPoint = RotationPivot(*o);
-    const double a = LineAngle(PivotPoint.X, PivotPoint.Y, CurrentPoint.X, CurrentPoint.Y) -
-                     LineAngle(PivotPoint.X, PivotPoint.Y, DownPoint.X, DownPoint.Y);
-    UndoList.Add(std::make_unique<TZefTurnUndoObj>(o, PivotPoint.X, PivotPoint.Y, a));
+    // Undo turns back by exactly what the drag steps turned, about the same pivot.
+    UndoList.Add(std::make_unique<TZefTurnUndoObj>(o, PivotPoint.X, PivotPoint.Y, -RotatedBy));
     if (auto* t = AsA<TZefTrackSet>(o)) AlignNetwork(PlanList, *t);
     PlanChanged();
     Host.RequestRepaint();
@@ -140,47 +138,22 @@ void Editor::SelectAll() {
   if (!SelectList.empty()) Host.RequestRepaint();
 }
 
-// Few objects are taken off the screen one by one: their highlight drawn off, then each erased.
-// When many of them are in the window and they are more than what would stay in it, drawing once
-// what stays costs less: the window is repainted instead.
-constexpr size_t kErasedOneByOne = 500;
-
-bool Editor::ErasesOneByOne(const std::vector<TZefObj*>& doomed) {
-  if (doomed.size() <= kErasedOneByOne) return true;
-  const auto inWindow = [&](TZefObj* o) {
-    Bounds b;
-    o->GetBounds(b.MinX, b.MinY, b.MaxX, b.MaxY);
-    return b.MaxX >= View.MinX && b.MinX <= View.MaxX && b.MaxY >= View.MinY && b.MinY <= View.MaxY;
-  };
-  const size_t shown = static_cast<size_t>(std::count_if(doomed.begin(), doomed.end(), inWindow));
-  if (shown <= kErasedOneByOne) return true;
-  size_t all = 0;
-  for (const ObjPtr& o : PlanList)
-    if (inWindow(o.get()) && ++all >= 3 * shown) return true;  // what stays outnumbers them
-  return false;
-}
-
 void Editor::DestroyObjects(const std::vector<TZefObj*>& doomed) {
   // The route holds ends of tracks: it cannot outlive any of them.
   DriveList.Clear();
-  const bool oneByOne = ErasesOneByOne(doomed);
-  if (oneByOne)
-    for (TZefObj* o : SelectList) o->DrawSelected(View);
   // Items of a dying set may be selected too (an end, a label): the selection goes with them.
   SelectList.Clear();
   if (doomed.empty()) return;
   std::unordered_set<const TZefObj*> dying(doomed.begin(), doomed.end());
   for (TZefObj* o : doomed) {
-    if (oneByOne) o->Erase(View);
     if (auto* t = AsA<TZefTrackSet>(o)) UnlinkTrack(*t);
     UndoList.Forget(o);
   }
   std::erase_if(PlanList, [&](const ObjPtr& o) { return dying.count(o.get()) != 0; });
   PlanChanged();
-  if (oneByOne)
-    Host.RequestUpdate();
-  else
-    Host.RequestRepaint();
+  // Painting white over what went would also wipe whatever overlaps it: the picture is drawn
+  // again from the plan as it now is.
+  Host.RequestRepaint();
 }
 
 void Editor::DeleteSelection() {
@@ -232,12 +205,10 @@ void Editor::Paste() {
     PlanList.push_back(std::move(o));
     // As it always was: the x offset from the height, the y offset from the width.
     p->MoveBy(h / 50, w / 50);
-    DrawInLayerColor(p);
     SelectList.push_back(p);
-    p->DrawSelected(View);
   }
   if (!status.clean()) Host.ShowWarning("Die Zwischenablage ist beschädigt.\n" + status.Message());
-  Host.RequestUpdate();
+  Host.RequestRepaint();
 }
 
 void Editor::Undo() {

@@ -68,9 +68,8 @@ void Editor::TextPress(const MouseEvent&) {
   item->Size = size;
   set->AddItem(std::move(item));
   set->SetLayer(Layers.CurrentLayer);
-  TZefSet* s = set.get();
   PlanList.push_back(std::move(set));
-  DrawInLayerColor(s);
+  Host.RequestRepaint();
 }
 
 void Editor::EditText(TZefText& t) {
@@ -78,7 +77,6 @@ void Editor::EditText(TZefText& t) {
   double size = t.Size;
   bool sizeValid = false;
   if (!AskText(text, size, sizeValid)) return;
-  t.Erase(View);
   // A size that is no number keeps the old size; the new wording stays.
   t.Text = text;
   if (sizeValid) t.Size = size;

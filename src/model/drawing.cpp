@@ -38,6 +38,12 @@ void EraseLabel(Obj& o, TScaleScreen& View) {
   c.font.color = color;
 }
 
+// A highlight or a dragged outline inverts what lies below; an inverted fill would hide the shape
+// under a block, so filled shapes show only their edges then.
+bool Fills(const Canvas& c, int fillStyle) {
+  return fillStyle == 0 && c.pen.mode != PenMode::Xor && c.pen.mode != PenMode::NotXor;
+}
+
 // Runs draw with the highlight pen of drawing objects and restores the pen.
 template <class F>
 void WithHighlightPen(TScaleScreen& View, F draw) {
@@ -370,7 +376,7 @@ void TZefFillRect::Draw(TScaleScreen& View) {
     c.pen.color = Color;
     c.brush.color = FillColor;
     c.pen.width = Width;
-    if (FillStyle == 0) {
+    if (Fills(c, FillStyle)) {
       PixelPoint p[4];
       View.WorldToScreen(X1, Y1, p[0].x, p[0].y);
       View.WorldToScreen(X2, Y1, p[1].x, p[1].y);
@@ -502,7 +508,7 @@ void TZefFillPoly::Draw(TScaleScreen& View) {
     c.pen.color = Color;
     c.brush.color = FillColor;
     c.pen.width = Width;
-    if (FillStyle == 0) {
+    if (Fills(c, FillStyle)) {
       PixelPoint p[kMaxFilled];
       const int n = Vertices.size() < kMaxFilled ? static_cast<int>(Vertices.size()) : kMaxFilled;
       for (int i = 0; i < n; ++i) View.WorldToScreen(Vertices[i].X, Vertices[i].Y, p[i].x, p[i].y);

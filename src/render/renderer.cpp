@@ -1,6 +1,10 @@
 // The plan renderer.
 #include "render/renderer.h"
 
+#include <string>
+
+#include "model/connect.h"
+
 namespace zefkon {
 
 LayerSettings LayersOf(const PlanSettings& p) {
@@ -45,6 +49,14 @@ void DrawPlan(TScaleScreen& view, const RenderInput& in) {
   if (in.selection)
     for (TZefObj* o : *in.selection) o->DrawSelected(view);
   if (in.route) DrawClearanceProfile(view, *in.route, in.vehicle);
+  if (in.routeBeingPicked) {
+    c.pen.mode = PenMode::Copy;
+    c.font.color = kBlack;
+    c.brush.style = BrushStyle::Clear;
+    int index = 0;
+    for (TZefObj* o : *in.routeBeingPicked)
+      if (const auto* e = AsA<TZefConnect>(o)) view.TextAt(std::to_string(index++), e->X, e->Y);
+  }
 }
 
 }  // namespace zefkon

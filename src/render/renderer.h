@@ -35,6 +35,8 @@ struct RenderInput {
   // The clearance profile (mode 14), drawn last on every target: the route's ends and the vehicle.
   const TZefDriveList* route = nullptr;
   ClearanceVehicle vehicle;
+  // While the route is being picked (mode 13): its ends, numbered in pick order from 0 where they lie.
+  const TZefDriveList* routeBeingPicked = nullptr;
 };
 
 // One pass over the plan in list order. On the screen (a canvas that draws as seen) pieces and texts

@@ -1,6 +1,8 @@
 // The gap-closing dialog "Schließen".
 #include "ui/close_dialog.h"
 
+#include "editor/gap_reach.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -230,10 +232,18 @@ void TZefCloseDlg::ShowResult(int row, const closing::ResultLine& line) {
   item->setText(FromCp1252(line.line));
   item->setData(kLineRole, QByteArray::fromStdString(line.line));
   item->setData(kCompleteRole, line.complete);
-  // Lines the radius loop left behind do not close the gap; they stay, but look it.
-  item->setForeground(line.complete ? resultList_->palette().text() : QBrush(Qt::gray));
-  item->setToolTip(line.complete ? QString()
-                                 : QString::fromUtf8("Unvollständig: diese Gleise schließen die Lücke nicht ganz"));
+  // Lines the radius loop left behind do not close the gap, and a line laid from A may still end
+  // beside B (B behind A, say): they stay, but look it, and the hint says why.
+  QString why;
+  if (!line.complete) {
+    why = QString::fromUtf8("Unvollständig: diese Gleise schließen die Lücke nicht ganz");
+  } else {
+    const LineReach reach = CheckLineReach(closeLibraryDir_, line.line, a_, b_, tolerances_.LengthTolerance,
+                                           tolerances_.AngleTolerance);
+    if (!reach.reaches) why = QString::fromUtf8("Erreicht Ende B nicht: ") + QString::fromStdString(reach.reason);
+  }
+  item->setForeground(why.isEmpty() ? resultList_->palette().text() : QBrush(Qt::gray));
+  item->setToolTip(why);
 }
 
 void TZefCloseDlg::AddResult(const closing::ResultLine& line) {

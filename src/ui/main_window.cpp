@@ -320,27 +320,37 @@ void TMainForm::ToolButtonClicked(ToolButton b) {
     case ToolButton::Option: RunCommand(&TMainForm::OptionsCommand); return;
     case ToolButton::Printer: RunCommand(&TMainForm::PrinterButtonCommand); return;
     default:
+      screenBox_->HoldRenders();
       editor_->ToolButtonPressed(b);
+      screenBox_->ReleaseRenders();
       MainMenueEnableEntry();
       return;
   }
 }
 
 void TMainForm::RunCommand(void (TMainForm::*command)()) {
+  // A key or menu entry while a button is held on the plan: the gesture ends in its own mode first.
+  screenBox_->HoldRenders();
+  editor_->EndGesture();
   (this->*command)();
+  screenBox_->ReleaseRenders();
   MainMenueEnableEntry();
   // No control keeps the focus, so the next key goes to the window's key handler.
   if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == this) focused->clearFocus();
 }
 
 void TMainForm::RunCoreCommand(const std::string& name) {
+  screenBox_->HoldRenders();
   editor_->RunCommand(name);
+  screenBox_->ReleaseRenders();
   MainMenueEnableEntry();
   if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == this) focused->clearFocus();
 }
 
 bool TMainForm::CoreKey(EditorKey key) {
+  screenBox_->HoldRenders();
   const bool handled = editor_->KeyDown(key);
+  screenBox_->ReleaseRenders();
   MainMenueEnableEntry();
   return handled;
 }

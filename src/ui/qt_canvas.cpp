@@ -226,19 +226,22 @@ void QtCanvas::EraseText(int x, int y, const QString& s) {
   const QRect visible = box.intersected(QRect(clip_.left, clip_.top, clip_.right - clip_.left, clip_.bottom - clip_.top))
                             .intersected(image_->rect());
   if (visible.isEmpty()) return;
-  QImage mask(box.size(), QImage::Format_ARGB32_Premultiplied);
+  // The mask covers only what can be seen: a long text at a deep zoom spans far more pixels than
+  // any image could hold.
+  QImage mask(visible.size(), QImage::Format_ARGB32_Premultiplied);
+  if (mask.isNull()) return;
   mask.fill(Qt::transparent);
   {
     QPainter p(&mask);
     p.setFont(painter_.font());
     p.setPen(Qt::black);
-    p.drawText(x - box.x(), y - box.y() + metrics_->ascent(), s);
+    p.drawText(x - visible.x(), y - visible.y() + metrics_->ascent(), s);
   }
   for (int py = visible.top(); py <= visible.bottom(); ++py) {
-    const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(py - box.y()));
+    const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(py - visible.y()));
     auto* px = reinterpret_cast<QRgb*>(image_->scanLine(py));
     for (int qx = visible.left(); qx <= visible.right(); ++qx)
-      if (qAlpha(m[qx - box.x()]) != 0) px[qx] = qRgb(255, 255, 255);
+      if (qAlpha(m[qx - visible.x()]) != 0) px[qx] = qRgb(255, 255, 255);
   }
 }
 

@@ -80,8 +80,8 @@ void ScreenBox::Repaint() {
 }
 
 void ScreenBox::ReleaseRenders() {
-  held_ = false;
-  if (due_) {
+  if (held_ > 0) --held_;
+  if (held_ == 0 && due_) {
     due_ = false;
     Repaint();
   }
@@ -98,17 +98,27 @@ void ScreenBox::resizeEvent(QResizeEvent*) {
   Repaint();
 }
 
+// A press, move or release may ask for the picture more than once (the selection dropped, then a
+// piece placed): it is drawn once, when the editor is done with the event.
 void ScreenBox::mousePressEvent(QMouseEvent* e) {
-  if (editor_) editor_->MouseDown(ToMouseEvent(*e));
+  if (!editor_) return;
+  HoldRenders();
+  editor_->MouseDown(ToMouseEvent(*e));
+  ReleaseRenders();
 }
 
 void ScreenBox::mouseMoveEvent(QMouseEvent* e) {
-  if (editor_) editor_->MouseMove(ToMouseEvent(*e));
+  if (!editor_) return;
+  HoldRenders();
+  editor_->MouseMove(ToMouseEvent(*e));
+  ReleaseRenders();
 }
 
 void ScreenBox::mouseReleaseEvent(QMouseEvent* e) {
   if (!editor_) return;
+  HoldRenders();
   editor_->MouseUp(ToMouseEvent(*e));
+  ReleaseRenders();
   if (afterMouseUp) afterMouseUp();
 }
 
@@ -116,8 +126,10 @@ void ScreenBox::mouseReleaseEvent(QMouseEvent* e) {
 // wants the notice first and then the press that reads it.
 void ScreenBox::mouseDoubleClickEvent(QMouseEvent* e) {
   if (!editor_) return;
+  HoldRenders();
   editor_->DoubleClick();
   editor_->MouseDown(ToMouseEvent(*e));
+  ReleaseRenders();
 }
 
 }  // namespace zefkon

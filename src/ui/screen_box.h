@@ -27,7 +27,7 @@ class ScreenBox : public QWidget {
   // Renders the whole plan into the backing image and shows it.
   void Repaint();
   // While held, a repaint only notes that one is due; releasing renders once if any was.
-  void HoldRenders() { held_ = true; }
+  void HoldRenders() { ++held_; }
   void ReleaseRenders();
   // Called after every mouse release, once the editor has handled it.
   std::function<void()> afterMouseUp;
@@ -47,7 +47,8 @@ class ScreenBox : public QWidget {
   Editor* editor_ = nullptr;
   QImage image_;
   std::unique_ptr<QtCanvas> canvas_;
-  bool held_ = false, due_ = false;
+  int held_ = 0;
+  bool due_ = false;
 };
 
 }  // namespace zefkon

@@ -8,6 +8,7 @@
 
 #include "closing/gap_search.h"
 #include "editor/editor.h"
+#include "editor/gap_reach.h"
 #include "editor/network.h"
 #include "files/library_builder.h"
 #include "library/library_test_support.h"
@@ -153,6 +154,51 @@ TEST_F(GapClosingTest, WithoutDoubleClosingEndBStaysFree) {
   auto* last = AsA<TZefTrackSet>(editor->PlanList.back().get());
   ASSERT_NE(last->FirstFreeEnd(), nullptr);
   EXPECT_NEAR(last->FirstFreeEnd()->X, EndOf(b, 0).X, 0.01);
+}
+
+// A line that does not end on B is laid but never joined to B: a joint holds only ends that meet.
+TEST_F(GapClosingTest, ALineThatMissesEndBIsLaidButNeverJoinedToIt) {
+  struct Case {
+    const char* what;
+    double bx, by;  // where end B lies; the line always ends at (668.5, 556.5)
+  } cases[] = {
+      {"B behind A", -900, 556.5},
+      {"B 3 mm beside the line's end", 668.5 + 3, 556.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    editor->PlanList.clear();
+    a = AddStraight(*editor, -230, 0, 0, 0);
+    TZefTrackSet* b = AddStraight(*editor, c.bx, c.by, c.bx, c.by + 230);
+    host.closeAnswers = {"G231,1,R2,3,G119,1,"};
+    host.status.clear();
+    editor->Settings.DoubleClosing = true;
+    editor->RunGapClosing(*a, EndOf(a, 1), *b, EndOf(b, 0));
+    EXPECT_EQ(editor->PlanList.size(), 7u);
+    EXPECT_EQ(EndOf(b, 0).Partner, nullptr);
+    EXPECT_NE(host.status.find("verfehlen Ende B"), std::string::npos) << host.status;
+    // The check the dialog and the command line use says the same, with the distance.
+    const LineReach reach =
+        CheckLineReach(root.path() + "LIB/ROCO_H0/", "G231,1,R2,3,G119,1,", {0, 0, std::numbers::pi},
+                       {EndOf(b, 0).X, EndOf(b, 0).Y, EndOf(b, 0).Angle}, 2.0, std::numbers::pi / 180);
+    EXPECT_FALSE(reach.reaches);
+    EXPECT_NEAR(reach.distance, std::hypot(c.bx - 668.5, c.by - 556.5), 0.01);
+    EXPECT_NE(reach.reason.find("verfehlt Ende B um"), std::string::npos) << reach.reason;
+  }
+}
+
+TEST_F(GapClosingTest, TheReachCheckAcceptsTheLineThatMeetsBAndNamesAMissingPiece) {
+  TZefTrackSet* b = AddB(1);
+  const closing::GapEnd ga{0, 0, std::numbers::pi}, gb{EndOf(b, 0).X, EndOf(b, 0).Y, EndOf(b, 0).Angle};
+  const std::string lib = root.path() + "LIB/ROCO_H0/";
+  const LineReach good = CheckLineReach(lib, "G231,1,R2,3,G119,1,", ga, gb, 2.0, std::numbers::pi / 180);
+  EXPECT_TRUE(good.reaches) << good.reason;
+  EXPECT_LT(good.distance, 0.01);
+  // Turned the other way, the curves lead off to the other side.
+  EXPECT_FALSE(CheckLineReach(lib, "G231,1,R2,-3,G119,1,", ga, gb, 2.0, std::numbers::pi / 180).reaches);
+  const LineReach missing = CheckLineReach(lib, "G231,1,X9,2,", ga, gb, 2.0, std::numbers::pi / 180);
+  EXPECT_FALSE(missing.reaches);
+  EXPECT_EQ(missing.reason, "Kann Gleis X9 nicht finden");
 }
 
 TEST_F(GapClosingTest, CancelLaysNothing) {

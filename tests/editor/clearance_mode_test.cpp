@@ -68,14 +68,23 @@ TEST_F(ClearanceModeTest, PickingAddsEachEndOnceAndNumbersThemAll) {
   editor->DriveListPick(0, 0);
   editor->DriveListPick(229, -1);
   EXPECT_EQ(editor->DriveList, (TZefDriveList{End(0), End(1)}));
-  std::vector<std::string> labels;
-  for (const auto& t : canvas.texts) labels.push_back(t.text);
-  // After each pick every end of the route is numbered again.
-  EXPECT_EQ(labels, (std::vector<std::string>{"0", "0", "0", "1"}));
-  canvas.Clear();
+  // The picture numbers every end of the route in pick order; it is drawn from the plan, so it
+  // holds the numbers whenever it is drawn again, and loses them when the mode is left.
+  const auto numbers = [&] {
+    canvas.Clear();
+    editor->Paint();
+    std::vector<std::string> labels;
+    for (const auto& t : canvas.texts)
+      if (t.text == "0" || t.text == "1") labels.push_back(t.text);
+    return labels;
+  };
+  EXPECT_EQ(numbers(), (std::vector<std::string>{"0", "1"}));
+  host.repaints = 0;
   editor->DriveListPick(115, 150);  // no end there
   EXPECT_EQ(editor->DriveList.size(), 2u);
-  EXPECT_TRUE(canvas.texts.empty());
+  EXPECT_EQ(host.repaints, 0);
+  editor->EditMode = 1;
+  EXPECT_TRUE(numbers().empty());
 }
 
 TEST_F(ClearanceModeTest, ProfileShowsTheVehicleAlongTheRouteOnEveryRepaint) {

@@ -57,32 +57,34 @@ OwnedList PlanWithSettings(std::uint8_t layer, TColor color, int drawMode) {
   return list;
 }
 
-// Deleting or cutting many objects that fill the window repaints what stays instead of drawing each
-// of them off; with few of them, or with many more in the window that stay, each is erased.
-TEST_F(EditorTest, ManyObjectsFillingTheWindowAreTakenOffByARepaint) {
+// Deleting or cutting takes the objects off the screen by drawing the plan again, whether few or
+// many of them are in the window: painting them over in white would wipe what overlaps them.
+TEST_F(EditorTest, DeletedObjectsLeaveTheScreenByARepaintNeverByWhitePaint) {
   struct Case {
     const char* what;
     size_t doomed;
     double maxY;  // the window: the plan's left part, up to this height
-    bool cut, repainted;
+    bool cut;
   } cases[] = {
-      {"600 fill the window", 600, 950, false, true},
-      {"600 cut, filling the window", 600, 950, true, true},
-      {"500 are few", 500, 950, false, false},
-      {"600 of 2000 shown", 600, 3300, false, false},
+      {"600 fill the window", 600, 950, false},
+      {"600 cut, filling the window", 600, 950, true},
+      {"one of them", 1, 950, false},
+      {"600 of 2000 shown", 600, 3300, false},
   };
   for (const Case& c : cases) {
     editor->PlanList = testing::MakeMixedPlan(2000);  // 40 lines of 50, 80 mm apart
     editor->View.SetWindow(-100, -100, 6100, c.maxY);
     for (size_t i = 0; i < c.doomed; ++i) editor->SelectList.push_back(editor->PlanList[i].get());
     host.repaints = 0;
+    canvas.Clear();
     if (c.cut)
       editor->CutSelection();
     else
       editor->DeleteSelection();
     EXPECT_EQ(editor->PlanList.size(), 2000 - c.doomed) << c.what;
     EXPECT_TRUE(editor->SelectList.empty()) << c.what;
-    EXPECT_EQ(host.repaints > 0, c.repainted) << c.what;
+    EXPECT_GT(host.repaints, 0) << c.what;
+    for (const auto& seg : canvas.segments) EXPECT_NE(seg.pen.mode, PenMode::White) << c.what;
     EXPECT_TRUE(editor->UndoAvailable() || c.cut) << c.what;
   }
 }

@@ -132,5 +132,46 @@ TEST(QtCanvas, AnErasedTrackLeavesNothingBehind) {
   }
 }
 
+// A text of the longest kind erased at the deepest zoom: its box is far larger than any image, but
+// only the part that can be seen is ever worked on.
+TEST(QtCanvas, ErasingAHugeTextAtADeepZoomStaysWithinTheImage) {
+  QImage img(400, 300, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    QtCanvas c(&img);
+    TScaleScreen view(&c);
+    view.FitWindow(0, -0.5, 2, 0.5);  // a few micrometres a pixel
+    TZefText text(std::string(255, 'W'), 1, 0);
+    text.Size = 30;
+    c.pen.mode = PenMode::Copy;
+    c.font.color = kBlack;
+    text.Draw(view);
+    text.Erase(view);
+  }
+  int marked = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) marked += img.pixel(x, y) != qRgb(255, 255, 255);
+  EXPECT_EQ(marked, 0);
+}
+
+// A selected filled shape shows its edges inverted, and what it is stays visible inside: the
+// inverting pen never fills it into a block.
+TEST(QtCanvas, ASelectedFilledShapeKeepsItsInsideVisible) {
+  QImage img(200, 200, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    QtCanvas c(&img);
+    TScaleScreen view(&c);
+    view.FitWindow(0, 0, 100, 100);
+    std::vector<TZefPoint> corners{{kBlack, 20, 20}, {kBlack, 80, 20}, {kBlack, 80, 80}, {kBlack, 20, 80}};
+    TZefSet set;
+    set.AddItem(std::make_unique<TZefFillPoly>(corners, 0, 0x00C000, kBlack, 1));
+    set.Draw(view);
+    set.DrawSelected(view);
+  }
+  // The middle keeps the fill colour.
+  EXPECT_EQ(img.pixel(100, 100) & 0xFFFFFF, qRgb(0, 0xC0, 0) & 0xFFFFFF);
+}
+
 }  // namespace
 }  // namespace zefkon
