@@ -9,6 +9,8 @@ void Editor::BaseboardCommand() {
   if (!Host.AskBaseboard(Baseboard)) return;
   std::unique_ptr<TZefSet> outline = BuildBaseboard(Baseboard);
   if (!outline) return;
+  EditScope edit(*this, "Grundplatte");
+  Edit.Added(outline.get());
   PlaceBaseboard(PlanList, std::move(outline));
   PlanChanged();
   // A new outline is a change like any other: closing the program asks to save it.

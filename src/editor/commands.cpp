@@ -45,6 +45,7 @@ const std::unordered_map<std::string, Command>& Commands() {
       {"Import", [](Editor& e) { e.ImportPlan(); }},
       // Bearbeiten
       {"UndoMenu", [](Editor& e) { e.Undo(); }},
+      {"RedoMenu", [](Editor& e) { e.Redo(); }},
       {"CutMenu", [](Editor& e) { e.CutSelection(); }},
       {"CopyMenu", [](Editor& e) { e.CopySelection(); }},
       {"InsertMenu", [](Editor& e) { e.Paste(); }},
@@ -92,6 +93,7 @@ bool Editor::CommandEnabled(const std::string& name) const {
   const EditMenuState m = MenuStateForPlan();
   const std::unordered_map<std::string, bool> edit = {
       {"UndoMenu", m.undo},
+      {"RedoMenu", m.redo},
       {"InsertMenu", m.paste},
       {"CutMenu", m.cut},
       {"CopyMenu", m.copy},
@@ -110,6 +112,10 @@ bool Editor::CommandEnabled(const std::string& name) const {
 }
 
 bool Editor::KeyDown(EditorKey key) {
+  if (key == EditorKey::Escape) {
+    CancelGesture();
+    return true;
+  }
   EndGesture();
   switch (key) {
     case EditorKey::Enter:
@@ -117,6 +123,7 @@ bool Editor::KeyDown(EditorKey key) {
       return true;
     case EditorKey::F2:
     case EditorKey::Delete: DeleteSelection(); return true;
+    case EditorKey::Escape: return true;
     case EditorKey::F3: Host.RequestRepaint(); return true;
     case EditorKey::F6: TurnMenu(); return true;
     case EditorKey::F7: return RunCommand("ConnectMenu");

@@ -37,6 +37,7 @@ void Editor::BendPress(const MouseEvent&) {
     DropSelection();
     SelectList.push_back(t);
     SelectList.push_back(end);
+    Edit.Change(t);
   }
 }
 
@@ -95,6 +96,7 @@ void Editor::FlexCloseDrag(const MouseEvent&) {
   TZefFlexTrack* flex;
   TZefConnect* end;
   if (!FlexPair(SelectList, flex, end)) return;
+  Edit.Change(flex);
   const double dx = CurrentPoint.X - LastPoint.X, dy = CurrentPoint.Y - LastPoint.Y;
   DragStep(false, {flex}, [&] { end->MoveBy(dx, dy); });
   Modified = true;
@@ -107,6 +109,8 @@ void Editor::FlexCloseRelease(const MouseEvent&, double, double) {
     TZefTrackSet* t = nullptr;
     TZefConnect* e = nullptr;
     if (HitEndExcept(CurrentPoint.X, CurrentPoint.Y, dragged, t, e) && t != flex) {
+      Edit.Change(flex);
+      Edit.Change(t);
       dragged->X = e->X;
       dragged->Y = e->Y;
       dragged->Angle = e->Angle + kPi;
@@ -128,6 +132,8 @@ void Editor::DisconnectPress(const MouseEvent&) {
   TZefTrackSet* t = nullptr;
   TZefConnect* end = nullptr;
   if (HitEnd(LastPoint.X, LastPoint.Y, t, end) && end->Partner) {
+    Edit.Change(t);
+    Edit.Change(end->PartnerSet);
     TZefConnect* q = end->Partner;
     q->Partner = nullptr;
     q->PartnerSet = nullptr;
@@ -150,6 +156,8 @@ bool Editor::AutoJoin(double x, double y) {
   // An end joined to a third one is left alone: joining it would leave a link only one side knows.
   if ((best->Partner && best->Partner != second) || (second->Partner && second->Partner != best)) return false;
   if (!EndsMeet(*best, *second, Settings.LengthTolerance, Settings.AngleTolerance)) return false;
+  Edit.Change(bestTrack);
+  Edit.Change(secondTrack);
   LinkEnds(*bestTrack, *best, *secondTrack, *second);
   Host.RequestRepaint();
   return true;
@@ -182,6 +190,8 @@ void Editor::ConnectPress(const MouseEvent&) {
     if (SameNetwork(PlanList, *t2, *t1)) {
       Host.ShowInfo("Schließen nicht möglich");
     } else {
+      Edit.ChangeNetwork(*t1);
+      Edit.ChangeNetwork(*t2);
       LinkEnds(*t2, *e2, *t1, *e1);
       AlignNetwork(PlanList, *t2);
       PlanChanged();
@@ -212,6 +222,8 @@ void Editor::ChangeConnectionPress(const MouseEvent&) {
   SelectList.Clear();
   if (t1 && e1) {
     Modified = true;
+    Edit.ChangeNetwork(*t1);
+    Edit.ChangeNetwork(*t);
     TZefTrackSet* r = ChangeConnection(*t1, *e1, *t, *end);
     PlanChanged();
     if (r) {

@@ -52,7 +52,6 @@ void Editor::Startup(const std::string& settingsPath) {
   // The clipboard and the undo data never survive a restart.
   std::error_code ec;
   fs::remove(TempDir + "COPY.TMP", ec);
-  fs::remove(TempDir + "UNDO.TMP", ec);
 }
 
 void Editor::FirstActivate(const std::vector<std::string>& args) {
@@ -80,6 +79,9 @@ bool Editor::WriteSettings() {
 // --- document ---------------------------------------------------------------------------
 
 void Editor::ClearPlan() {
+  // The history points into the plan and keeps objects it took out: it goes with the plan.
+  Edit.Cancel(PlanList);
+  UndoList.Clear();
   PlanList.clear();
   PlanChanged();
   SelectList.Clear();
@@ -165,7 +167,6 @@ bool Editor::SaveQuery() {
 
 void Editor::NewPlan() {
   if (!SaveQuery()) return;
-  UndoList.Clear();
   ClearPlan();
   Modified = false;
   ZoomToPlan();
@@ -204,7 +205,6 @@ void Editor::OpenPlan() {
   DialogDir = Settings.DataDir;
   std::string file;
   if (!Host.ChoosePlanFile(FilePurpose::OpenPlan, DialogDir, file)) return;
-  UndoList.Clear();
   if (!SaveQuery()) return;
   if (!IsRegularFile(file)) return;
   if (!LoadPlanFile(file)) return;
@@ -227,6 +227,7 @@ bool Editor::SavePlan() {
     return false;
   }
   Modified = false;
+  UndoList.MarkSaved();
   return true;
 }
 
@@ -241,7 +242,7 @@ bool Editor::SavePlanAs() {
     return false;
   }
   Modified = false;
-  UndoList.Clear();
+  UndoList.MarkSaved();
   PlanFileName = fs::absolute(file).string();
   return true;
 }
@@ -256,12 +257,13 @@ void Editor::InsertPlan() {
     Host.ShowError("Der Gleisplan \"" + file + "\" kann nicht eingefügt werden.\n" + status.Message());
     return;
   }
-  UndoList.Clear();
+  EditScope edit(*this, "Gleisplan einfügen");
   Modified = true;
   RemovePlanSettings(inserted);
   ClearVisited(inserted);
   for (ObjPtr& o : inserted) {
     if (auto* set = AsA<TZefSet>(o.get())) set->SetLayer(Layers.CurrentLayer);
+    Edit.Added(o.get());
     PlanList.push_back(std::move(o));
   }
   if (!status.clean())
@@ -273,7 +275,6 @@ void Editor::InsertPlan() {
 void Editor::ImportPlan() {
   std::string dir = Settings.DataDir, file;
   if (!Host.ChoosePlanFile(FilePurpose::Import, dir, file)) return;
-  UndoList.Clear();
   if (!SaveQuery()) return;
   if (!IsRegularFile(file)) return;
   // A file that is no plan is refused: taking it as an empty plan would let the
@@ -783,9 +784,13 @@ void Editor::Paint() {
 
 void Editor::ChangeLayerOfSelection() {
   if (SelectList.empty()) return;
+  EditScope edit(*this, "Ebene wechseln");
   Modified = true;
   for (TZefObj* o : SelectList)
-    if (auto* set = AsA<TZefSet>(o)) set->SetLayer(Layers.CurrentLayer);
+    if (auto* set = AsA<TZefSet>(o)) {
+      Edit.Change(set);
+      set->SetLayer(Layers.CurrentLayer);
+    }
   Host.RequestRepaint();
 }
 
@@ -797,6 +802,7 @@ EditMenuState Editor::MenuStateForPlan() const {
   m.selectAll = m.close = m.bend = m.turn = m.connect = m.disconnect = m.change = plan;
   m.copy = m.cut = m.del = m.changeLayer = selection;
   m.undo = UndoAvailable();
+  m.redo = RedoAvailable();
   m.paste = PasteAvailable();
   return m;
 }

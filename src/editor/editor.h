@@ -49,14 +49,14 @@ struct PlanPoint {
 };
 
 // Keys of the main window that the editor handles (letters and zoom keys go through KeyPressed).
-enum class EditorKey { F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, Enter, Delete };
+enum class EditorKey { F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, Enter, Delete, Escape };
 
 // Scroll bar events (the bars carry no state: they rest at 50).
 enum class ScrollEvent { LineBack, LineForward, PageBack, PageForward, ThumbReleased, Other };
 
 // Enabled state of the edit entries, decided from the plan when a menu opens.
 struct EditMenuState {
-  bool undo = true, cut = true, copy = true, paste = true, del = true, selectAll = true, changeLayer = true;
+  bool undo = true, redo = true, cut = true, copy = true, paste = true, del = true, selectAll = true, changeLayer = true;
   bool close = true, bend = true, turn = true, connect = true, disconnect = true, change = true;
 };
 
@@ -86,9 +86,10 @@ class Editor {
   // The clearance profile's vehicle and the baseboard assistant's values, kept for the run.
   ClearanceVehicle Vehicle;
   BaseboardValues Baseboard;
+  // The undo history of this window's plan, and the edit in progress.
   TZefUndoList UndoList;
+  TZefEditTransaction Edit;
   TZefArchive PlanArchive;
-  TZefArchive UndoArchive;
   TScaleScreen View;
   int EditMode = 1;
   bool Modified = false;
@@ -237,6 +238,25 @@ class Editor {
   void CutSelection();
   void Paste();
   void Undo();
+  void Redo();
+  // Escape: a gesture in progress is undone as if it had never begun (nothing enters the history),
+  // and a half-made pick of two ends is dropped.
+  void CancelGesture();
+  // Opens the edit transaction of a command unless one is open (a gesture's); commits it on leaving
+  // the scope when it opened it. The commit records the history step, marks the plan modified,
+  // tells the plan index and asks for the picture.
+  class EditScope {
+   public:
+    EditScope(Editor& editor, const std::string& name);
+    ~EditScope();
+    EditScope(const EditScope&) = delete;
+    EditScope& operator=(const EditScope&) = delete;
+
+   private:
+    Editor& editor_;
+    bool owns_;
+  };
+  void CommitEdit();
   // The one way plan objects die: each is erased, unjoined from its neighbours and destroyed,
   // and every list that may refer to it (selection, route, undo records) lets go of it.
   void DestroyObjects(const std::vector<TZefObj*>& doomed);
@@ -253,7 +273,11 @@ class Editor {
   // --- menus ---
   EditMenuState MenuStateForPlan() const;
   bool PasteAvailable() const;
-  bool UndoAvailable() const { return UndoList.Count() > 0; }
+  bool UndoAvailable() const { return UndoList.CanUndo(); }
+  bool RedoAvailable() const { return UndoList.CanRedo(); }
+  // The menu entries' texts: "Rückgängig" or "Rückgängig: Verschieben", "Wiederholen: Löschen".
+  std::string UndoText() const;
+  std::string RedoText() const;
   std::string EditorProgram() const;   // empty when there is none
   std::string TarnoviProgram() const;  // empty when there is none
   void StartTrackEditor();
@@ -324,6 +348,8 @@ class Editor {
 
   void DrawRubberBand();
   void AfterLoad();
+  // After undo or redo: the lists that may name objects the step took out are dropped.
+  void AfterHistoryStep();
   // Refuses, with a status text, to turn a piece that lies in a closed loop.
   bool TurnRefusedInLoop(TZefTrackSet& t);
   // The press that began the gesture in progress.
@@ -362,6 +388,8 @@ class Editor {
   std::vector<std::uint32_t> near_;
 
   bool bandShown_ = false;
+  // The networks a drag moves are noted once, at its first step.
+  bool dragNoted_ = false;
 
   // --- the tool panel's buttons and their menu entries (added for the main window) ---
  public:

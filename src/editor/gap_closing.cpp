@@ -153,12 +153,18 @@ void Editor::RunGapClosing(TZefTrackSet& ta, TZefConnect& ea, TZefTrackSet& tb, 
   Host.RequestRepaint();
   if (!accepted) return;
 
+  EditScope edit(*this, "Schließen");
   Modified = true;
+  // Laying aligns A's network from piece to piece, and the last piece may be joined to B.
+  Edit.ChangeNetwork(ta);
+  Edit.Change(&tb);
+  const std::size_t before = PlanList.size();
   const PieceLoader load = [this](const std::string& name) {
     return LoadTrackPiece(Settings.TrackLibraryDir, Settings.CurrentLibrary, name);
   };
   const LaidLine laid =
       LayLine(PlanList, ta, ea, request.result, Layers.CurrentLayer, load, [this](const std::string& m) { Host.ShowError(m); });
+  for (std::size_t i = before; i < PlanList.size(); ++i) Edit.Added(PlanList[i].get());
   PlanChanged();
   // Joining the last piece to end B moves nothing: it only makes the loop one network. So it is
   // made only where the line really came to lie on B, facing it; a line that ends elsewhere stays

@@ -60,8 +60,12 @@ void Editor::MouseDown(const MouseEvent& e) {
   MouseIsDown = true;
   pressEvent_ = e;
   MouseMoved = false;
-  // A press on the surface ends the undo chance of the previous command.
-  UndoList.Clear();
+  dragNoted_ = false;
+  // Whatever the gesture changes, from this press to its release, is one step of the history.
+  static const char* const names[] = {"",        "Verschieben", "Beschriftung verschieben", "Rotieren", "Biegen",
+                                      "Gleis setzen", "Zubehör setzen", "", "Schließen", "Flexgleis anlegen",
+                                      "Trennen", "Fügen", "Text", "", "", "Wechseln"};
+  if (!Edit.Open()) Edit.Begin(EditMode >= 0 && EditMode < 16 ? names[EditMode] : "");
   ScreenToPlan(e.x, e.y, LastPoint.X, LastPoint.Y);
   DownPoint = LastPoint;
   // The band starts at the press point even when the pointer came here without a move event.
@@ -105,6 +109,7 @@ void Editor::MouseUp(const MouseEvent& e) {
   if (auto release = HandlerFor(EditMode).release) (this->*release)(e, x, y);
   MouseIsDown = false;
   DoubleClicked = false;
+  CommitEdit();
 }
 
 void Editor::DragStep(bool useDrawXor, const std::vector<TZefObj*>& shown, const std::function<void()>& step) {
@@ -144,6 +149,14 @@ void Editor::MoveDrag(const MouseEvent&) {
   std::vector<TZefObj*> moved;
   for (TZefObj* o : SelectList)
     if (EditMode == 2 || !(IsA<TZefConnect>(o) || IsA<TZefName>(o))) moved.push_back(o);
+  // What moves, and the networks that follow at the release, as they were before the first step.
+  if (!dragNoted_ && EditMode == 1) {
+    dragNoted_ = true;
+    for (TZefObj* o : moved) {
+      Edit.Change(o);
+      if (auto* t = AsA<TZefTrackSet>(o)) Edit.ChangeNetwork(*t);
+    }
+  }
   DragStep(true, moved, [&] {
     for (TZefObj* o : moved) o->MoveBy(dx, dy);
   });

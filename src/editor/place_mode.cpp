@@ -40,8 +40,10 @@ void Editor::PlaceTrackPress(const MouseEvent& e) {
   if (e.button == MouseButton::Right) {
     TZefTrackSet* t = nullptr;
     TZefObj* part = nullptr;
-    const bool turned =
-        HitTrack(LastPoint.X, LastPoint.Y, t, part) && !TurnRefusedInLoop(*t) && TurnPiece(PlanList, *t);
+    Edit.Name("Drehen");
+    const bool turnable = HitTrack(LastPoint.X, LastPoint.Y, t, part) && !TurnRefusedInLoop(*t);
+    if (turnable) Edit.ChangeNetwork(*t);
+    const bool turned = turnable && TurnPiece(PlanList, *t);
     if (t) PlanChanged();
     if (turned) {
       Modified = true;
@@ -74,24 +76,30 @@ void Editor::PlaceTrackPress(const MouseEvent& e) {
   if (!atEnd || (end->Partner == nullptr && p->FirstEnd() == nullptr)) {
     p->MoveBy(LastPoint.X, LastPoint.Y);
     PlanList.push_back(std::move(piece));
+    Edit.Added(p);
     Host.SetStatusText(PlaceText(LastPoint.X, LastPoint.Y));
     placed = true;
   } else if (end->Partner == nullptr) {
     const double ex = end->X, ey = end->Y;
+    Edit.Change(t);
     AttachAtEnd(PlanList, *t, *end, std::move(piece));
+    Edit.Added(p);
     Host.SetStatusText(PlaceText(ex, ey));
     placed = true;
   } else if (IsInLoop(PlanList, *t)) {
     Host.SetStatusText(kInsertInLoop);
-  } else if (InsertBetween(PlanList, *t, *end, piece)) {
-    PlanChanged();
+  } else {
     // Insertion into a joint: the side of the network without the anchor is pushed away.
-    TZefTrackSet* anchor = FindAnchor(PlanList, *t);
-    AlignNetwork(PlanList, anchor ? *anchor : *t);
-    Host.SetStatusText(PlaceText(end->X, end->Y));
-    Host.RequestRepaint();
-    UndoList.Add(std::make_unique<TZefInsertTrackUndoObj>(p));
-    inserted = true;
+    Edit.ChangeNetwork(*t);
+    if (InsertBetween(PlanList, *t, *end, piece)) {
+      Edit.Added(p);
+      PlanChanged();
+      TZefTrackSet* anchor = FindAnchor(PlanList, *t);
+      AlignNetwork(PlanList, anchor ? *anchor : *t);
+      Host.SetStatusText(PlaceText(end->X, end->Y));
+      Host.RequestRepaint();
+      inserted = true;
+    }
   }
   if (placed && Settings.ScreenTracking && EnsureVisible(p)) Host.RequestRepaint();
   DropSelection();
@@ -118,6 +126,7 @@ void Editor::PlaceSymbolPress(const MouseEvent& e) {
   s->SetLayer(Layers.CurrentLayer);
   s->MoveBy(LastPoint.X, LastPoint.Y);
   PlanList.push_back(std::move(loaded));
+  Edit.Added(s);
   Host.RequestRepaint();
 }
 
@@ -134,8 +143,9 @@ void Editor::TurnMenu() {
   if (SelectList.size() != 1) return;
   auto* t = AsA<TZefTrackSet>(SelectList.front());
   if (!t || TurnRefusedInLoop(*t)) return;
-  UndoList.Clear();
+  EditScope edit(*this, "Drehen");
   Modified = true;
+  Edit.ChangeNetwork(*t);
   TurnPiece(PlanList, *t);
   PlanChanged();
   Host.RequestRepaint();

@@ -426,7 +426,7 @@ bool ScriptRunner::RunLine(const std::string& line, std::string& error, int& sta
         {"F2", EditorKey::F2},      {"F3", EditorKey::F3},   {"F4", EditorKey::F4},   {"F5", EditorKey::F5},
         {"F6", EditorKey::F6},      {"F7", EditorKey::F7},   {"F8", EditorKey::F8},   {"F9", EditorKey::F9},
         {"F10", EditorKey::F10},    {"F11", EditorKey::F11}, {"F12", EditorKey::F12}, {"Enter", EditorKey::Enter},
-        {"Del", EditorKey::Delete},
+        {"Del", EditorKey::Delete},  {"Escape", EditorKey::Escape},
     };
     bool done = false;
     for (const auto& [name, key] : fkeys)

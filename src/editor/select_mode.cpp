@@ -58,6 +58,8 @@ void Editor::SelectPress(const MouseEvent& e) {
     DropSelection();
     SelectList.push_back(part);
     EditMode = 2;
+    Edit.Name("Beschriftung verschieben");
+    Edit.Change(obj);
     return;
   }
   if (e.CtrlLeft()) {
@@ -66,6 +68,9 @@ void Editor::SelectPress(const MouseEvent& e) {
     EditMode = 3;
     PivotPoint = RotationPivot(*obj);
     RotatedBy = 0;
+    Edit.Name("Rotieren");
+    Edit.Change(obj);
+    if (auto* t = AsA<TZefTrackSet>(obj)) Edit.ChangeNetwork(*t);
     return;
   }
   if (DoubleClicked) {
@@ -74,7 +79,11 @@ void Editor::SelectPress(const MouseEvent& e) {
     } else if (IsA<TZefTrackSet>(obj)) {
       // The first track of a network in the plan is its anchor.
       const auto it = std::find_if(PlanList.begin(), PlanList.end(), [obj](const ObjPtr& o) { return o.get() == obj; });
-      if (it != PlanList.end()) std::rotate(PlanList.begin(), it, it + 1);
+      if (it != PlanList.end() && it != PlanList.begin()) {
+        Edit.Name("Verankern");
+        Edit.Reordered(static_cast<std::size_t>(it - PlanList.begin()), 0);
+        std::rotate(PlanList.begin(), it, it + 1);
+      }
       PlanChanged();
     }
     return;
@@ -106,9 +115,6 @@ void Editor::SelectRelease(const MouseEvent&, double, double) {
     for (TZefTrackSet* member : NetworkOf(*t)) aligned.insert(member);
   }
   PlanChanged();
-  const double dx = DownPoint.X - CurrentPoint.X, dy = DownPoint.Y - CurrentPoint.Y;
-  for (TZefObj* o : SelectList)
-    if (!IsA<TZefConnect>(o) && !IsA<TZefName>(o)) UndoList.Add(std::make_unique<TZefMoveUndoObj>(o, dx, dy));
   Host.RequestRepaint();
 }
 
@@ -120,8 +126,6 @@ void Editor::LabelRelease(const MouseEvent&, double, double) {
 void Editor::RotateRelease(const MouseEvent&, double, double) {
   if (SelectList.size() == 1) {
     TZefObj* o = SelectList.front();
-    // Undo turns back by exactly what the drag steps turned, about the same pivot.
-    UndoList.Add(std::make_unique<TZefTurnUndoObj>(o, PivotPoint.X, PivotPoint.Y, -RotatedBy));
     if (auto* t = AsA<TZefTrackSet>(o)) AlignNetwork(PlanList, *t);
     PlanChanged();
     Host.RequestRepaint();
@@ -145,11 +149,33 @@ void Editor::DestroyObjects(const std::vector<TZefObj*>& doomed) {
   SelectList.Clear();
   if (doomed.empty()) return;
   std::unordered_set<const TZefObj*> dying(doomed.begin(), doomed.end());
-  for (TZefObj* o : doomed) {
-    if (auto* t = AsA<TZefTrackSet>(o)) UnlinkTrack(*t);
-    UndoList.Forget(o);
+  // Inside an edit the objects leave the plan into the history, which keeps them for undo; the
+  // neighbours whose ends they free are noted first. Without one, nothing may point to them later:
+  // the history is given up before they die.
+  const bool kept = Edit.Open();
+  if (kept) {
+    Edit.Removing(PlanList, doomed);
+    for (TZefObj* o : doomed) {
+      Edit.Change(o);
+      if (auto* t = AsA<TZefTrackSet>(o))
+        for (TZefConnect* e = t->FirstEnd(); e; e = t->NextEnd(e))
+          if (e->Partner) Edit.Change(e->PartnerSet);
+    }
+  } else {
+    UndoList.Clear();
   }
-  std::erase_if(PlanList, [&](const ObjPtr& o) { return dying.count(o.get()) != 0; });
+  for (TZefObj* o : doomed)
+    if (auto* t = AsA<TZefTrackSet>(o)) UnlinkTrack(*t);
+  std::size_t stay = 0;
+  for (ObjPtr& o : PlanList) {
+    if (dying.count(o.get())) {
+      if (kept) Edit.TakeRemoved(std::move(o));
+      else o.reset();
+    } else {
+      PlanList[stay++] = std::move(o);
+    }
+  }
+  PlanList.resize(stay);
   PlanChanged();
   // Painting white over what went would also wipe whatever overlaps it: the picture is drawn
   // again from the plan as it now is.
@@ -157,17 +183,9 @@ void Editor::DestroyObjects(const std::vector<TZefObj*>& doomed) {
 }
 
 void Editor::DeleteSelection() {
-  UndoList.Clear();
+  EditScope edit(*this, "Löschen");
   Modified = true;
-  const std::vector<TZefObj*> doomed = TopLevelOf(SelectList, PlanList);
-  if (!doomed.empty()) {
-    const WriteStatus s = UndoArchive.WritePlan(TempDir + "UNDO.TMP", doomed);
-    if (s.ok)
-      UndoList.Add(std::make_unique<TZefDeleteUndoObj>());
-    else
-      Host.ShowWarning("Das Löschen kann nicht rückgängig gemacht werden.\n" + s.message);
-  }
-  DestroyObjects(doomed);
+  DestroyObjects(TopLevelOf(SelectList, PlanList));
 }
 
 // --- clipboard ---------------------------------------------------------------------------------
@@ -182,7 +200,7 @@ bool Editor::CopySelection() {
 
 void Editor::CutSelection() {
   if (TopLevelOf(SelectList, PlanList).empty()) return;
-  UndoList.Clear();
+  EditScope edit(*this, "Ausschneiden");
   // Objects that could not be put on the clipboard would be lost: then nothing is cut.
   if (!CopySelection()) return;
   Modified = true;
@@ -192,7 +210,7 @@ void Editor::CutSelection() {
 void Editor::Paste() {
   const std::string file = TempDir + "COPY.TMP";
   if (!IsRegularFile(file)) return;
-  UndoList.Clear();
+  EditScope edit(*this, "Einfügen");
   Modified = true;
   DropSelection();
   OwnedList pasted;
@@ -203,6 +221,7 @@ void Editor::Paste() {
   for (ObjPtr& o : pasted) {
     TZefObj* p = o.get();
     PlanList.push_back(std::move(o));
+    Edit.Added(p);
     // As it always was: the x offset from the height, the y offset from the width.
     p->MoveBy(h / 50, w / 50);
     SelectList.push_back(p);
@@ -212,10 +231,77 @@ void Editor::Paste() {
 }
 
 void Editor::Undo() {
-  UndoContext context{PlanList, SelectList, DriveList, UndoArchive, TempDir + "UNDO.TMP"};
-  UndoList.Undo(context);
+  CancelGesture();
+  if (!UndoList.CanUndo()) return;
+  UndoList.Undo(PlanList);
+  AfterHistoryStep();
+}
+
+void Editor::Redo() {
+  CancelGesture();
+  if (!UndoList.CanRedo()) return;
+  UndoList.Redo(PlanList);
+  AfterHistoryStep();
+}
+
+void Editor::AfterHistoryStep() {
+  // The selection and the route may name objects the step took out of the plan.
+  SelectList.Clear();
+  DriveList.Clear();
+  ClearVisited(PlanList);
+  Modified = !UndoList.AtSaved();
   PlanChanged();
   Host.RequestRepaint();
+}
+
+std::string Editor::UndoText() const {
+  return UndoList.CanUndo() ? "Rückgängig: " + UndoList.UndoName() : "Rückgängig";
+}
+
+std::string Editor::RedoText() const {
+  return UndoList.CanRedo() ? "Wiederholen: " + UndoList.RedoName() : "Wiederholen";
+}
+
+Editor::EditScope::EditScope(Editor& editor, const std::string& name) : editor_(editor), owns_(!editor.Edit.Open()) {
+  if (owns_) editor_.Edit.Begin(name);
+}
+
+Editor::EditScope::~EditScope() {
+  if (owns_) editor_.CommitEdit();
+}
+
+void Editor::CommitEdit() {
+  std::unique_ptr<TZefHistoryStep> step = Edit.Commit(PlanList);
+  if (!step) return;
+  UndoList.Push(std::move(step));
+  Modified = true;
+  PlanChanged();
+  Host.RequestRepaint();
+}
+
+void Editor::CancelGesture() {
+  if (MouseIsDown) {
+    // The band and the dragged outline go with the picture; what the gesture changed goes back.
+    MouseIsDown = false;
+    DoubleClicked = false;
+    bandShown_ = false;
+    Edit.Cancel(PlanList);
+    if (EditMode == 2 || EditMode == 3) SetMode(1, kCursorDefault);
+    if (EditMode == 9) EditMode = 8;
+    PlanChanged();
+    Host.RequestRepaint();
+  }
+  // A half-made pick of two ends, or of the clearance route, is dropped.
+  const bool picking = EditMode == 8 || EditMode == 9 || EditMode == 11 || EditMode == 15 || EditMode == 4;
+  if (picking && !SelectList.empty()) {
+    SelectList.Clear();
+    BackToSelectMode();
+    Host.RequestRepaint();
+  }
+  if (EditMode == 13 && !DriveList.empty()) {
+    DriveList.Clear();
+    Host.RequestRepaint();
+  }
 }
 
 }  // namespace zefkon

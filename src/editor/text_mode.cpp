@@ -68,6 +68,7 @@ void Editor::TextPress(const MouseEvent&) {
   item->Size = size;
   set->AddItem(std::move(item));
   set->SetLayer(Layers.CurrentLayer);
+  Edit.Added(set.get());
   PlanList.push_back(std::move(set));
   Host.RequestRepaint();
 }
@@ -77,6 +78,9 @@ void Editor::EditText(TZefText& t) {
   double size = t.Size;
   bool sizeValid = false;
   if (!AskText(text, size, sizeValid)) return;
+  EditScope edit(*this, "Text ändern");
+  Edit.Name("Text ändern");
+  Edit.Change(OwnerOf(PlanList, &t));
   // A size that is no number keeps the old size; the new wording stays.
   t.Text = text;
   if (sizeValid) t.Size = size;

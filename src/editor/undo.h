@@ -1,80 +1,181 @@
-// The undo records of the last command.
+// The undo history: one step per edit, each a set of records of what the edit changed, and the
+// edit transaction that collects them.
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/objects.h"
 
 namespace zefkon {
 
-class TZefArchive;
+class TZefConnect;
 class TZefTrackSet;
 
-// What undoing needs of the editor: the plan and the lists that refer into it.
-struct UndoContext {
-  OwnedList& plan;
-  TZefSelectList& select;
-  TZefDriveList& drive;
-  TZefArchive& archive;
-  std::string undoFile;  // UNDO.TMP
-};
-
+// A record of one step. Undo puts the plan back as it was before the step, Redo as it was after;
+// both keep the objects' identities, so joints, the selection and older steps stay valid.
 class TZefUndoObj {
  public:
-  explicit TZefUndoObj(TZefObj* target = nullptr) : Target(target) {}
   virtual ~TZefUndoObj() = default;
-  TZefObj* Target;
-  virtual void Undo(UndoContext&) {}
+  virtual void Undo(OwnedList& plan) = 0;
+  virtual void Redo(OwnedList& plan) = 0;
+  // The memory the record holds, in bytes.
+  virtual std::size_t Bytes() const = 0;
 };
 
-class TZefMoveUndoObj : public TZefUndoObj {
+// Objects that stayed in the plan (or were parked by another record of the step) and changed:
+// their state on the other side of the step. Undo and redo swap it with the objects' state, so a
+// step holds one image of each object, never two.
+class TZefChangeUndoObj : public TZefUndoObj {
  public:
-  TZefMoveUndoObj(TZefObj* target, double dx, double dy) : TZefUndoObj(target), DX(dx), DY(dy) {}
-  double DX, DY;
-  void Undo(UndoContext&) override;
-};
-
-class TZefTurnUndoObj : public TZefUndoObj {
- public:
-  TZefTurnUndoObj(TZefObj* target, double cx, double cy, double a) : TZefUndoObj(target), CX(cx), CY(cy), A(a) {}
-  double CX, CY, A;
-  void Undo(UndoContext&) override;
-};
-
-// A piece inserted into a joint: undoing takes it out and joins its two neighbours again.
-class TZefInsertTrackUndoObj : public TZefUndoObj {
- public:
-  explicit TZefInsertTrackUndoObj(TZefObj* target) : TZefUndoObj(target) {}
-  void Undo(UndoContext&) override;
-};
-
-// Deleted objects, kept in UNDO.TMP: undoing appends them to the plan again.
-class TZefDeleteUndoObj : public TZefUndoObj {
- public:
-  TZefDeleteUndoObj() = default;
-  void Undo(UndoContext&) override;
-};
-
-// Holds what the last command changed, so that it can be undone.
-class TZefUndoList {
- public:
-  void Add(std::unique_ptr<TZefUndoObj> record) { records_.push_back(std::move(record)); }
-  void Clear() { records_.clear(); }
-  int Count() const { return static_cast<int>(records_.size()); }
-  // Undoes every record in the order they were added, re-aligns the networks of the tracks
-  // among the targets, and empties the list.
-  void Undo(UndoContext& context);
-  // Drops every record whose target is o (o is about to die).
-  void Forget(const TZefObj* o);
-  const std::vector<std::unique_ptr<TZefUndoObj>>& Records() const { return records_; }
+  // Adds the image of o as it is now.
+  void Capture(TZefObj* o);
+  void Undo(OwnedList&) override { Swap(); }
+  void Redo(OwnedList&) override { Swap(); }
+  std::size_t Bytes() const override;
+  // Keeps only the objects whose state differs from their image, and not those in skip.
+  void DropUnchanged(const std::unordered_map<const TZefObj*, bool>& skip);
+  bool Empty() const { return objects_.empty(); }
+  const std::vector<TZefObj*>& Objects() const { return objects_; }
 
  private:
-  std::vector<std::unique_ptr<TZefUndoObj>> records_;
+  void Swap();
+  std::vector<TZefObj*> objects_;
+  std::vector<std::size_t> byteEnds_, linkEnds_;          // where each object's image ends
+  std::string bytes_;                                    // each object's record, then its items' records
+  std::vector<std::pair<TZefConnect*, TZefSet*>> links_;  // each end's partner, in item order
+};
+
+// An object that moved within the plan's order (a network's new anchor goes first).
+class TZefOrderUndoObj : public TZefUndoObj {
+ public:
+  TZefOrderUndoObj(std::size_t from, std::size_t to) : from_(from), to_(to) {}
+  void Undo(OwnedList& plan) override { Move(plan, to_, from_); }
+  void Redo(OwnedList& plan) override { Move(plan, from_, to_); }
+  std::size_t Bytes() const override { return sizeof(*this); }
+  static void Move(OwnedList& plan, std::size_t from, std::size_t to);
+
+ private:
+  std::size_t from_, to_;
+};
+
+// Objects that left the plan: kept here (owned) with the places they had, in ascending order.
+class TZefDeleteUndoObj : public TZefUndoObj {
+ public:
+  TZefDeleteUndoObj(std::vector<std::size_t> places, std::vector<ObjPtr> parked);
+  void Undo(OwnedList& plan) override;
+  void Redo(OwnedList& plan) override;
+  std::size_t Bytes() const override;
+  const std::vector<ObjPtr>& Parked() const { return parked_; }
+
+ private:
+  std::vector<std::size_t> places_;
+  std::vector<TZefObj*> objects_;
+  std::vector<ObjPtr> parked_;  // empty while the objects stand in the plan
+};
+
+// Objects that came into the plan, at these places of the plan after the step (ascending); undo
+// takes them out and keeps them here.
+class TZefInsertUndoObj : public TZefUndoObj {
+ public:
+  TZefInsertUndoObj(std::vector<std::size_t> places, std::vector<TZefObj*> objects);
+  void Undo(OwnedList& plan) override;
+  void Redo(OwnedList& plan) override;
+  std::size_t Bytes() const override;
+
+ private:
+  std::vector<std::size_t> places_;
+  std::vector<TZefObj*> objects_;
+  std::vector<ObjPtr> parked_;  // empty while the objects stand in the plan
+};
+
+// One edit: its name as the menu shows it ("Verschieben") and its records.
+struct TZefHistoryStep {
+  std::string name;
+  std::vector<std::unique_ptr<TZefUndoObj>> records;
+  std::size_t Bytes() const;
+};
+
+// The steps of the open plan, oldest first, and how many of them are done.
+class TZefUndoList {
+ public:
+  // At least this many steps are kept; beyond them the oldest go once the records exceed the bound.
+  static constexpr std::size_t kMinSteps = 100;
+  static constexpr std::size_t kMaxBytes = std::size_t{256} << 20;
+
+  void Push(std::unique_ptr<TZefHistoryStep> step);
+  // Undoes the last done step; its name, or empty when there was none.
+  std::string Undo(OwnedList& plan);
+  std::string Redo(OwnedList& plan);
+  bool CanUndo() const { return done_ > 0; }
+  bool CanRedo() const { return done_ < steps_.size(); }
+  const std::string& UndoName() const;
+  const std::string& RedoName() const;
+  // Forgets every step; objects only a step kept die with it.
+  void Clear();
+  int Count() const { return static_cast<int>(done_); }
+  std::size_t Steps() const { return steps_.size(); }
+  std::size_t Bytes() const { return bytes_; }
+  // The plan as saved: at this many done steps, or never again (a step it needed is gone).
+  void MarkSaved() { saved_ = static_cast<long long>(done_); }
+  bool AtSaved() const { return saved_ == static_cast<long long>(done_); }
+  const std::deque<std::unique_ptr<TZefHistoryStep>>& History() const { return steps_; }
+
+ private:
+  void DropRedo();
+  std::deque<std::unique_ptr<TZefHistoryStep>> steps_;
+  std::size_t done_ = 0;
+  std::size_t bytes_ = 0;
+  long long saved_ = 0;
+};
+
+// The edit in progress. A command opens it, says which plan objects it is about to change, which it
+// adds and which it takes out, and commits; the commit turns that into one history step holding only
+// what really changed. Cancel puts everything back as it was at the opening.
+class TZefEditTransaction {
+ public:
+  bool Open() const { return open_; }
+  void Begin(const std::string& name);
+  // The step's name, when the command knows it better than the one it was opened with.
+  void Name(const std::string& name) { name_ = name; }
+  // o (a plan object, not an item of one) is about to change.
+  void Change(TZefObj* o);
+  // Every track joined to t, directly or not, and t itself, is about to change (a network moves).
+  void ChangeNetwork(TZefTrackSet& t);
+  // o was appended to or inserted into the plan.
+  void Added(TZefObj* o);
+  // These plan objects are taken out of the plan by the caller, who hands them over here: their
+  // places are noted now, from plan as it still is.
+  void Removing(const OwnedList& plan, const std::vector<TZefObj*>& objects);
+  void TakeRemoved(ObjPtr o);
+  // The object at from was moved to to within the plan's order.
+  void Reordered(std::size_t from, std::size_t to) { order_.emplace_back(from, to); }
+  // The step, or null when nothing changed. The transaction is closed either way.
+  std::unique_ptr<TZefHistoryStep> Commit(const OwnedList& plan);
+  // Puts the plan back as it was at Begin and closes the transaction.
+  void Cancel(OwnedList& plan);
+  bool Empty() const { return changed_.empty() && added_.empty() && removedPlaces_.empty() && order_.empty(); }
+
+ private:
+  void Reset();
+  bool open_ = false;
+  std::string name_;
+  std::unordered_map<const TZefObj*, bool> changed_;
+  std::unique_ptr<TZefChangeUndoObj> images_;  // the changed objects as they were
+  std::vector<TZefObj*> added_;
+  std::vector<std::pair<std::size_t, std::size_t>> order_;
+  std::vector<std::pair<std::size_t, TZefObj*>> removedPlaces_;
+  std::vector<ObjPtr> removed_;
 };
 
 // Frees the partner ends of T's joined ends, so that no end refers to T any more.
 void UnlinkTrack(TZefTrackSet& T);
+// The plan object that owns item (or item itself when it stands in the plan); null when none.
+TZefObj* OwnerOf(const OwnedList& plan, TZefObj* item);
 
 }  // namespace zefkon

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <string_view>
 
 #include "ui/main_window.h"
 
@@ -61,7 +62,9 @@ std::vector<TMainForm::MenuDef> TMainForm::MenuTable() {
        "&Bearbeiten",
        "Enthält Befehle zum Bearbeiten von Gleisplänen",
        {
-           {"UndoMenu", "&Rückgängig", "Alt+Backspace", 48, "Macht den letzten Befehl rückgängig", nullptr, true},
+           {"UndoMenu", "&Rückgängig", "Alt+Backspace", 48, "Macht den letzten Befehl rückgängig", nullptr, false},
+           {"RedoMenu", "&Wiederholen", "Ctrl+Y", 48, "Stellt den zuletzt rückgängig gemachten Befehl wieder her",
+            nullptr, true},
            {"CutMenu", "&Ausschneiden", "Ctrl+X", 49,
             "Schneidet die markierten Objekte aus und fügt sie in eine Zwischenablage", nullptr, false},
            {"CopyMenu", "&Kopieren", "Ctrl+C", 50, "Kopiert die markierten Objekte in eine Zwischenablage", nullptr,
@@ -154,6 +157,9 @@ void TMainForm::CreateMenu() {
       // Also for a menu opened without the menu bar, which sends its hints nowhere.
       connect(a, &QAction::hovered, this, [this, a] { statusText_->setText(a->statusTip()); });
       if (*e.shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(e.shortcut), QKeySequence::PortableText));
+      // Redo answers to the key of undo with Shift as well.
+      if (std::string_view(e.name) == "RedoMenu")
+        a->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Alt+Shift+Backspace"))});
       a->setProperty(kHelpContext, e.help);
       a->setProperty(kHasCommand, e.command != nullptr);
       if (e.command) {
@@ -174,6 +180,10 @@ void TMainForm::CreateMenu() {
   // The edit entries follow the plan at the moment the menu opens.
   connect(findChild<QMenu*>("Bearbeiten1"), &QMenu::aboutToShow, this, [this] {
     EnableEntry(Action("UndoMenu"), editor_->UndoAvailable());
+    EnableEntry(Action("RedoMenu"), editor_->RedoAvailable());
+    // The entries name the step they undo or redo.
+    if (QAction* a = Action("UndoMenu")) a->setText("&" + QString::fromStdString(editor_->UndoText()));
+    if (QAction* a = Action("RedoMenu")) a->setText("&" + QString::fromStdString(editor_->RedoText()));
     EnableEntry(Action("InsertMenu"), editor_->PasteAvailable());
     MainMenueCheckGrayEntry();
   });
@@ -205,7 +215,7 @@ void TMainForm::MainMenueCheckGrayEntry() {
 }
 
 void TMainForm::MainMenueEnableEntry() {
-  for (const char* name : {"UndoMenu", "DeleteAllMenu", "CloseMenu", "BendMenu", "TurnMenu", "ConnectMenu",
+  for (const char* name : {"UndoMenu", "RedoMenu", "DeleteAllMenu", "CloseMenu", "BendMenu", "TurnMenu", "ConnectMenu",
                            "DisConnectMenu", "WechselnMenu", "CopyMenu", "CutMenu", "DeleteMenu", "NeueEbeneMenu"})
     EnableEntry(Action(name), true);
 }

@@ -422,6 +422,7 @@ bool TMainForm::HandleKey(QObject* watched, QKeyEvent* e) {
     case Qt::Key_F6: return CoreKey(EditorKey::F6);
     case Qt::Key_Return:
     case Qt::Key_Enter: return CoreKey(EditorKey::Enter);
+    case Qt::Key_Escape: return CoreKey(EditorKey::Escape);
     default: return false;
   }
   return editor_->KeyPressed(key);

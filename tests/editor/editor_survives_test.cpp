@@ -42,6 +42,7 @@ TEST(EditorSurvives, RandomCommandsOnTheSamplePlanKeepThePlanSound) {
   ASSERT_TRUE(runner.RunLine("start " + (dir / "plan.glp"), error, status)) << error;
   RandomScript script(seed, runner.editor(), dir.path(), kBin);
   std::vector<std::string> history;
+  std::string base = testing::Canonical(runner.editor().PlanList);
   for (unsigned long i = 0; i < steps; ++i) {
     const std::string line = script.Next();
     history.push_back(line);
@@ -50,7 +51,7 @@ TEST(EditorSurvives, RandomCommandsOnTheSamplePlanKeepThePlanSound) {
       ASSERT_EQ(error, "kein brauchbarer Ausschnitt") << line;
     }
     out.str("");
-    const std::string bad = Violations(runner.editor());
+    const std::string bad = Violations(runner.editor(), &base);
     if (!bad.empty()) {
       std::string tail;
       for (size_t k = history.size() > 30 ? history.size() - 30 : 0; k < history.size(); ++k) tail += history[k] + "\n";

@@ -10,6 +10,7 @@
 #include "editor/script.h"
 #include "library/library_test_support.h"
 #include "model/connect.h"
+#include "model/record.h"
 #include "model/tracks.h"
 
 namespace zefkon {
@@ -179,6 +180,91 @@ TEST_F(Gesture, UndoTakesBackACtrlDragTurnOfAnAccessoryExactly) {
   EXPECT_NEAR(back.MinY, before.MinY, 1e-6);
   EXPECT_NEAR(back.MaxX, before.MaxX, 1e-6);
   EXPECT_NEAR(back.MaxY, before.MaxY, 1e-6);
+}
+
+// Escape during a gesture puts the plan back as it was before the press and records nothing.
+TEST_F(Gesture, EscapeCancelsEveryGestureInProgress) {
+  Line();
+  const auto plan = [&] {
+    std::string bytes;
+    for (const ObjPtr& o : ed().PlanList) {
+      RecordWriter w(bytes);
+      o->WriteRecord(w);
+      if (auto* set = AsA<TZefSet>(o.get()))
+        for (const ObjPtr& item : set->Items) item->WriteRecord(w);
+    }
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string setup, gesture;
+  } cases[] = {
+      {"a drag of the selection", "click 94 0\n", "press 94 0\nmove 150 60\nmove 194 100\n"},
+      {"a rotation", "", "press 94 0 ctrl\nmove 120 40\nmove 94 90\n"},
+      {"a rubber band", "", "press -50 -100\nmove 300 100\n"},
+      {"a label move", "", "press 94 0 alt\nmove 94 40\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run("do CursorButton\n" + c.setup);
+    const std::string before = plan();
+    const int steps = ed().UndoList.Count();
+    Run(c.gesture + "key Escape\n");
+    EXPECT_FALSE(ed().MouseIsDown);
+    EXPECT_EQ(plan(), before);
+    EXPECT_EQ(ed().UndoList.Count(), steps);
+    EXPECT_EQ(ed().EditMode, 1);
+    // The release that follows does nothing more.
+    Run("release 194 100\n");
+    EXPECT_EQ(plan(), before);
+    EXPECT_EQ(ed().UndoList.Count(), steps);
+    EXPECT_EQ(Joints(), std::make_pair(4, true));
+  }
+}
+
+TEST_F(Gesture, EscapeDropsAHalfMadePickOfTwoEnds) {
+  Line();
+  const double xEnd = Track(2)->NextEnd(Track(2)->FirstEnd())->X;
+  for (const char* mode : {"do ConnectButton", "do CloseButton", "do TurnButton"}) {
+    SCOPED_TRACE(mode);
+    Run(std::string(mode) + "\nclick " + Num(xEnd) + " 0\n");
+    ASSERT_FALSE(ed().SelectList.empty());
+    Run("key Escape\n");
+    EXPECT_TRUE(ed().SelectList.empty());
+    EXPECT_EQ(ed().EditMode, 1);
+  }
+  // The clearance route: its picked ends are dropped, the picking goes on.
+  Run("answer profile 200 40 0 100 neu\ndo Lichtraumprofil\nclick 0 0\n");
+  ASSERT_EQ(ed().EditMode, 13);
+  ASSERT_EQ(ed().DriveList.size(), 1u);
+  Run("key Escape\n");
+  EXPECT_TRUE(ed().DriveList.empty());
+}
+
+TEST_F(Gesture, UndoAndRedoWalkTheHistoryAndTheSavedStateClearsTheMark) {
+  Line();  // three placements
+  Run("click 94 0\ndrag 94 0 94 50\n");
+  Run("save " + (dir_ / "plan.glp") + "\n");
+  ed().UndoList.MarkSaved();
+  ed().Modified = false;
+  Run("key Del\n");
+  EXPECT_TRUE(ed().Modified);
+  EXPECT_EQ(ed().UndoText(), "Rückgängig: Löschen");
+  Run("do UndoMenu\n");
+  EXPECT_FALSE(ed().Modified);  // back where it was saved
+  EXPECT_EQ(ed().RedoText(), "Wiederholen: Löschen");
+  Run("do UndoMenu\n");
+  EXPECT_TRUE(ed().Modified);
+  EXPECT_EQ(Track(0)->FirstEnd()->Y, 0);
+  Run("do RedoMenu\n");
+  EXPECT_FALSE(ed().Modified);
+  // A new command drops what could be redone.
+  Run("click 400 300\ndo DropTrackButton\nclick 600 300 shift\n");
+  EXPECT_FALSE(ed().RedoAvailable());
+  EXPECT_TRUE(ed().Modified);
+  // Undo everything: back to the empty plan the history began with.
+  while (ed().UndoAvailable()) Run("do UndoMenu\n");
+  EXPECT_TRUE(ed().PlanList.empty());
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ TEST(Placing, InsertionPushesTheFarSideByThePieceWhileTheAnchorStays) {
   ASSERT_EQ(p.ed().PlanList.size(), 4u);
   EXPECT_DOUBLE_EQ(Play::End(a, 0)->X, ax);
   EXPECT_NEAR(Play::End(c, 1)->X, cx + 64.3, 1e-9);
-  EXPECT_EQ(p.ed().UndoList.Count(), 1);
+  EXPECT_EQ(p.ed().UndoText(), "Rückgängig: Gleis setzen");
   ExpectLinksTwoSided(p.ed());
   // Undo takes the piece out again and the gap closes.
   ASSERT_EQ(p.Run("do UndoMenu\n"), 0);

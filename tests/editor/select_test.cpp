@@ -89,11 +89,13 @@ TEST_F(Select, DraggingOneTrackOfALineMovesTheLineAtRelease) {
   Run("release 282 30\n");
   EXPECT_NEAR(End(Track(0), 0)->Y, 30, 1e-9);
   EXPECT_NEAR(End(Track(2), 1)->Y, 30, 1e-9);
-  EXPECT_EQ(ed().UndoList.Count(), 1);
+  EXPECT_EQ(ed().UndoList.Count(), 4);  // three placements and the move
+  EXPECT_EQ(ed().UndoText(), "Rückgängig: Verschieben");
   Run("do UndoMenu\n");
-  EXPECT_NEAR(End(Track(0), 0)->Y, 0, 1e-9);
-  EXPECT_NEAR(End(Track(2), 1)->Y, 0, 1e-9);
-  EXPECT_EQ(ed().UndoList.Count(), 0);
+  EXPECT_EQ(End(Track(0), 0)->Y, 0);
+  EXPECT_EQ(End(Track(2), 1)->Y, 0);
+  EXPECT_EQ(ed().UndoList.Count(), 3);
+  EXPECT_EQ(ed().RedoText(), "Wiederholen: Verschieben");
 }
 
 TEST_F(Select, TwoSelectedTracksOfOneNetworkTheLaterOneLeads) {
@@ -103,18 +105,22 @@ TEST_F(Select, TwoSelectedTracksOfOneNetworkTheLaterOneLeads) {
   EXPECT_NEAR(End(Track(2), 0)->Y, 40, 1e-9);
   EXPECT_NEAR(End(Track(1), 0)->Y, 40, 1e-9);
   EXPECT_NEAR(End(Track(0), 0)->Y, 40, 1e-9);
-  EXPECT_EQ(ed().UndoList.Count(), 2);
+  EXPECT_EQ(ed().UndoList.Count(), 4);  // the whole drag is one step
 }
 
-TEST_F(Select, AClickWithoutMovingLeavesNoUndoAndAPressEndsTheUndoChance) {
+TEST_F(Select, AClickThatChangesNothingLeavesTheHistoryAlone) {
   Line(2);
+  ASSERT_EQ(ed().UndoList.Count(), 2);
   Run("click " + Mid(0) + "\n");
-  EXPECT_EQ(ed().UndoList.Count(), 0);
+  EXPECT_EQ(ed().UndoList.Count(), 2);
   Run("drag " + Mid(0) + " 94 20\n");
-  EXPECT_EQ(ed().UndoList.Count(), 1);
-  Run("click 300 300\n");
-  EXPECT_EQ(ed().UndoList.Count(), 0);
-  EXPECT_FALSE(ed().CommandEnabled("UndoMenu"));
+  EXPECT_EQ(ed().UndoList.Count(), 3);
+  // A click elsewhere, a scroll and a zoom: the move can still be undone.
+  Run("click 300 300\nkey S\nkey +\n");
+  EXPECT_EQ(ed().UndoList.Count(), 3);
+  EXPECT_TRUE(ed().CommandEnabled("UndoMenu"));
+  Run("do UndoMenu\n");
+  EXPECT_EQ(End(Track(0), 0)->Y, 0);
 }
 
 TEST_F(Select, CtrlDragTurnsATrackAboutItsFirstEndAndUndoTurnsItBack) {
@@ -144,18 +150,26 @@ TEST_F(Select, ADoubleClickMakesTheAnchorThatStaysOnALaterInsert) {
   EXPECT_NEAR(End(Track(1), 0)->X, -64.3, 1e-9);
 }
 
-TEST_F(Select, DeleteFreesTheNeighboursAndUndoBringsTheTrackBackUnjoined) {
+TEST_F(Select, DeleteFreesTheNeighboursAndUndoBringsTheTrackBackJoinedInItsPlace) {
   Line(3);
+  TZefTrackSet* middle = Track(1);
   Run("click " + Mid(1) + "\nkey Del\n");
   ASSERT_EQ(ed().PlanList.size(), 2u);
   EXPECT_EQ(End(Track(0), 1)->Partner, nullptr);
   EXPECT_EQ(End(Track(1), 0)->Partner, nullptr);
   Run("do UndoMenu\n");
   ASSERT_EQ(ed().PlanList.size(), 3u);
-  TZefTrackSet* back = Track(2);
-  EXPECT_NEAR(End(back, 0)->X, 188.3, 1e-9);
-  EXPECT_EQ(End(back, 0)->Partner, nullptr);
-  EXPECT_EQ(End(back, 1)->Partner, nullptr);
+  // The very track, where it stood in the plan, joined to both neighbours again.
+  EXPECT_EQ(Track(1), middle);
+  EXPECT_EQ(End(middle, 0)->Partner, End(Track(0), 1));
+  EXPECT_EQ(End(Track(0), 1)->Partner, End(middle, 0));
+  EXPECT_EQ(End(middle, 1)->Partner, End(Track(2), 0));
+  // Redo deletes it again, undo brings it back again.
+  Run("do RedoMenu\n");
+  ASSERT_EQ(ed().PlanList.size(), 2u);
+  EXPECT_EQ(End(Track(0), 1)->Partner, nullptr);
+  Run("do UndoMenu\n");
+  EXPECT_EQ(Track(1), middle);
 }
 
 TEST_F(Select, CopyAndPasteTwiceGiveTwoCopiesAtOneOffset) {
@@ -177,19 +191,27 @@ TEST_F(Select, CutFromTheMiddleOfALineAndPasteBringsItBackUnjoined) {
   ASSERT_EQ(ed().PlanList.size(), 2u);
   EXPECT_EQ(End(Track(0), 1)->Partner, nullptr);
   EXPECT_EQ(End(Track(1), 0)->Partner, nullptr);
-  EXPECT_FALSE(ed().CommandEnabled("UndoMenu"));
+  EXPECT_EQ(ed().UndoText(), "Rückgängig: Ausschneiden");
   Run("do InsertMenu\n");
   ASSERT_EQ(ed().PlanList.size(), 3u);
   EXPECT_NEAR(End(Track(2), 0)->X, 188.3 + 15, 1e-9);
   EXPECT_EQ(End(Track(2), 0)->Partner, nullptr);
 }
 
-TEST_F(Select, UndoAfterPlacingAtAFreeEndDoesNothing) {
+TEST_F(Select, UndoTakesPlacedPiecesBackOneByOneAndRedoLaysThemAgain) {
   Line(2);
-  EXPECT_EQ(ed().UndoList.Count(), 0);
-  EXPECT_FALSE(ed().CommandEnabled("UndoMenu"));
+  EXPECT_EQ(ed().UndoList.Count(), 2);
+  EXPECT_EQ(ed().UndoText(), "Rückgängig: Gleis setzen");
   Run("do UndoMenu\n");
-  EXPECT_EQ(ed().PlanList.size(), 2u);
+  ASSERT_EQ(ed().PlanList.size(), 1u);
+  EXPECT_EQ(End(Track(0), 1)->Partner, nullptr);
+  Run("do UndoMenu\n");
+  EXPECT_TRUE(ed().PlanList.empty());
+  EXPECT_FALSE(ed().CommandEnabled("UndoMenu"));
+  Run("do RedoMenu\ndo RedoMenu\n");
+  ASSERT_EQ(ed().PlanList.size(), 2u);
+  EXPECT_EQ(End(Track(0), 1)->Partner, End(Track(1), 0));
+  EXPECT_FALSE(ed().CommandEnabled("RedoMenu"));
 }
 
 TEST_F(Select, SelectAllTakesTheVisibleObjectsInPlanOrder) {
@@ -200,7 +222,7 @@ TEST_F(Select, SelectAllTakesTheVisibleObjectsInPlanOrder) {
   EXPECT_EQ(ed().SelectList, (TZefSelectList{Track(0), Track(2)}));
 }
 
-TEST_F(Select, ALabelMovesAloneWithAltAndLeavesNoUndo) {
+TEST_F(Select, ALabelMovesAloneWithAltAndUndoPutsItBack) {
   Line(1);
   TZefName* label = nullptr;
   for (const ObjPtr& item : Track(0)->Items)
@@ -211,12 +233,14 @@ TEST_F(Select, ALabelMovesAloneWithAltAndLeavesNoUndo) {
       Num(std::round(y) + 40) + " 4 alt\n");
   EXPECT_NEAR(label->Y, y + 40, 1.0);
   EXPECT_EQ(End(Track(0), 1)->X, endX);
-  EXPECT_EQ(ed().UndoList.Count(), 0);
+  EXPECT_EQ(ed().UndoText(), "Rückgängig: Beschriftung verschieben");
   EXPECT_EQ(ed().EditMode, 1);
+  Run("do UndoMenu\n");
+  EXPECT_EQ(label->X, x);
+  EXPECT_EQ(label->Y, y);
 }
 
-// A clipboard that cannot be written: cut keeps everything, delete deletes but says it
-// cannot be undone.
+// A clipboard that cannot be written: cut keeps everything; delete needs no file and can be undone.
 TEST_F(Select, AFolderThatCannotBeWrittenCostsNoObjectOnCut) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   Line(2);
@@ -229,7 +253,7 @@ TEST_F(Select, AFolderThatCannotBeWrittenCostsNoObjectOnCut) {
   EXPECT_NE(out_.str().find("message: Die Zwischenablage kann nicht geschrieben werden."), std::string::npos);
   Run("key Del\n");
   EXPECT_EQ(ed().PlanList.size(), 1u);
-  EXPECT_NE(out_.str().find("message: Das Löschen kann nicht rückgängig gemacht werden."), std::string::npos);
+  EXPECT_TRUE(ed().CommandEnabled("UndoMenu"));
   ::chmod(ro.c_str(), 0700);
 }
 
@@ -240,8 +264,8 @@ TEST_F(Select, AMissingFolderCostsNoObjectOnCutEvenForRoot) {
   EXPECT_EQ(ed().PlanList.size(), 2u);
   Run("key F2\n");
   EXPECT_EQ(ed().PlanList.size(), 1u);
-  EXPECT_NE(out_.str().find("message: Das Löschen kann nicht rückgängig gemacht werden."), std::string::npos);
-  EXPECT_FALSE(ed().CommandEnabled("UndoMenu"));
+  Run("do UndoMenu\n");
+  EXPECT_EQ(ed().PlanList.size(), 2u);
 }
 
 }  // namespace

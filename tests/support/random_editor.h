@@ -55,7 +55,9 @@ inline std::string Canonical(const OwnedList& plan) {
 
 // Every reference the editor keeps points into the plan, every joint is known to both sides,
 // and the plan writes and reads back to the same bytes. Empty when all hold.
-inline std::string Violations(Editor& ed) {
+// base: the plan as it was when the history was last empty (kept up to date here); undoing every
+// step must give it back.
+inline std::string Violations(Editor& ed, std::string* base = nullptr) {
   std::ostringstream v;
   std::unordered_set<const TZefObj*> top, items;
   for (const ObjPtr& o : ed.PlanList) {
@@ -89,8 +91,6 @@ inline std::string Violations(Editor& ed) {
     if (!top.count(o) && !items.count(o)) v << "the selection names a dead object\n";
   for (TZefObj* o : ed.DriveList)
     if (!top.count(o) && !items.count(o)) v << "the route names a dead object\n";
-  for (const auto& r : ed.UndoList.Records())
-    if (r->Target && !top.count(r->Target)) v << "an undo record names a dead object\n";
   // The searches by position answer through the plan index exactly as by measuring every object.
   std::vector<std::pair<double, double>> points{{(ed.View.MinX + ed.View.MaxX) / 2, (ed.View.MinY + ed.View.MaxY) / 2}};
   for (size_t i = 0; i < ed.PlanList.size() && points.size() < 4; i += 1 + ed.PlanList.size() / 3)
@@ -110,6 +110,23 @@ inline std::string Violations(Editor& ed) {
       return s.str();
     };
     if (answers(true) != answers(false)) v << "the plan index and the scan disagree at " << x << ", " << y << "\n";
+  }
+  // Undoing every step and redoing them all gives back the very plan, byte for byte; on the way
+  // back every joint holds again (the state before any step was sound too).
+  if (!ed.MouseIsDown && !ed.Edit.Open()) {
+    const std::string now = Canonical(ed.PlanList);
+    const bool modified = ed.Modified;
+    int undone = 0;
+    while (ed.UndoList.CanUndo()) {
+      ed.UndoList.Undo(ed.PlanList);
+      ++undone;
+    }
+    const std::string first = Canonical(ed.PlanList);
+    if (base && undone == 0 && !ed.UndoList.CanRedo()) *base = first;
+    if (base && first != *base) v << "undoing all " << undone << " steps does not give back the plan they began with\n";
+    for (int i = 0; i < undone; ++i) ed.UndoList.Redo(ed.PlanList);
+    if (Canonical(ed.PlanList) != now) v << "undoing all " << undone << " steps and redoing them changes the plan\n";
+    ed.Modified = modified;
   }
   std::string bytes;
   TZefArchive::SerializePlan(ed.PlanList, bytes);

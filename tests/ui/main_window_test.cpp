@@ -110,7 +110,7 @@ TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrderWithSeparators) {
        "Neu1 | OpenPlan SavePlanMenu SavePlanAsMenu InsertPlan | Import | SetupPrinter | PrintPlan PrintList "
        "DateiExportMenu | ExitItem"},
       {"Bearbeiten1", "&Bearbeiten",
-       "UndoMenu | CutMenu CopyMenu InsertMenu DeleteMenu DeleteAllMenu | NeueEbeneMenu | CloseMenu BendMenu "
+       "UndoMenu RedoMenu | CutMenu CopyMenu InsertMenu DeleteMenu DeleteAllMenu | NeueEbeneMenu | CloseMenu BendMenu "
        "TurnMenu ConnectMenu DisConnectMenu WechselnMenu"},
       {"Einfgen2", "&Einfügen", "Gleis1 Zubehr1 | Text1 | Grundplatte1 | Lichtraumprofil"},
       {"Ansicht1", "&Ansicht", "ZoomAllMenu | ZoomInMenu ZoomOutMenu | ZoomPartMenu | ZoomNeuzeich"},
@@ -166,6 +166,8 @@ TEST_F(MainWindowTest, EntriesHaveTheirCaptionsShortcutsAndHints) {
       {"PrintPlan", "&Gleisplan drucken...", QKeySequence(Qt::CTRL | Qt::Key_P), "Druckt den aktuellen Gleisplan"},
       {"ExitItem", "&Beenden", QKeySequence(Qt::ALT | Qt::Key_X), "Beendet Zefkon und fordert zum Speichern auf"},
       {"UndoMenu", "&Rückgängig", QKeySequence(Qt::ALT | Qt::Key_Backspace), "Macht den letzten Befehl rückgängig"},
+      {"RedoMenu", "&Wiederholen", QKeySequence(Qt::CTRL | Qt::Key_Y),
+       "Stellt den zuletzt rückgängig gemachten Befehl wieder her"},
       {"CutMenu", "&Ausschneiden", QKeySequence(Qt::CTRL | Qt::Key_X),
        "Schneidet die markierten Objekte aus und fügt sie in eine Zwischenablage"},
       {"CopyMenu", "&Kopieren", QKeySequence(Qt::CTRL | Qt::Key_C),
@@ -213,7 +215,7 @@ TEST_F(MainWindowTest, EditEntriesFollowPlanAndSelectionWhenTheMenuOpens) {
   QMenu* edit = form.findChild<QMenu*>("Bearbeiten1");
   const char* planEntries[] = {"BendMenu", "ConnectMenu", "DisConnectMenu", "WechselnMenu"};
   // Entries whose commands come with later versions stay grey whatever the plan holds.
-  const char* alwaysGrey[] = {"UndoMenu",   "CutMenu",       "CopyMenu",  "InsertMenu",
+  const char* alwaysGrey[] = {"UndoMenu",   "RedoMenu", "CutMenu",       "CopyMenu",  "InsertMenu",
                               "DeleteMenu", "DeleteAllMenu", "CloseMenu", "TurnMenu"};
 
   emit edit->aboutToShow();
@@ -243,6 +245,22 @@ TEST_F(MainWindowTest, EditEntriesFollowPlanAndSelectionWhenTheMenuOpens) {
   for (const char* name : {"DeleteAllMenu", "CloseMenu", "TurnMenu"})
     EXPECT_TRUE(ActionOf(form, name)->isEnabled()) << name;
   EXPECT_FALSE(ActionOf(form, "UndoMenu")->isEnabled());
+  EXPECT_FALSE(ActionOf(form, "RedoMenu")->isEnabled());
+  // A step done and undone: the entries name it, and each is there while it has something to do.
+  form.Core().RunCommand("DeleteMenu");
+  emit edit->aboutToShow();
+  EXPECT_TRUE(ActionOf(form, "UndoMenu")->isEnabled());
+  EXPECT_EQ(ActionOf(form, "UndoMenu")->text(), QString::fromUtf8("&Rückgängig: Löschen"));
+  EXPECT_FALSE(ActionOf(form, "RedoMenu")->isEnabled());
+  form.Core().RunCommand("UndoMenu");
+  emit edit->aboutToShow();
+  EXPECT_FALSE(ActionOf(form, "UndoMenu")->isEnabled());
+  EXPECT_EQ(ActionOf(form, "UndoMenu")->text(), QString::fromUtf8("&Rückgängig"));
+  EXPECT_TRUE(ActionOf(form, "RedoMenu")->isEnabled());
+  EXPECT_EQ(ActionOf(form, "RedoMenu")->text(), QString::fromUtf8("&Wiederholen: Löschen"));
+  // Both keys of redo.
+  EXPECT_EQ(ActionOf(form, "RedoMenu")->shortcuts(),
+            (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Backspace)}));
   form.Core().SelectList.Clear();
 }
 
