@@ -34,7 +34,7 @@ std::string FolderOf(const std::string& path) {
 
 Editor::Editor(EditorHost& host, Canvas* screen, std::string programDir)
     : Host(host), View(screen), ProgramDir(FolderWithSlash(std::move(programDir))) {
-  TempDir = TempFolderFor(ProgramDir);
+  TempDir = TempFolderFor(ProgramDir, &TempDirProblem);
 }
 
 Editor::~Editor() { ClearPlan(); }
@@ -49,9 +49,14 @@ void Editor::Startup(const std::string& settingsPath) {
   Host.SetMouseInfo("");
   Host.SetTrackInfo(AsciiUpper(CurrentTrack));
   Host.SetLibraryInfo(AsciiUpper(Settings.CurrentLibrary));
-  // The clipboard and the undo data never survive a restart.
   std::error_code ec;
-  fs::remove(TempDir + "COPY.TMP", ec);
+  if (TempDir.empty()) {
+    Host.ShowWarning("Zwischenablage und Rückgängig sind nicht verfügbar.\n" + TempDirProblem);
+    return;
+  }
+  // The clipboard is shared by the running copies of the program (copy in one window, paste
+  // in another); it never outlives the last of them, and one that starts keeps the others'.
+  Copies.Join(TempDir, [&] { fs::remove(TempDir + "COPY.TMP", ec); });
   fs::remove(TempDir + "UNDO.TMP", ec);
 }
 
@@ -783,7 +788,7 @@ EditMenuState Editor::MenuStateForPlan() const {
   return m;
 }
 
-bool Editor::PasteAvailable() const { return IsRegularFile(TempDir + "COPY.TMP"); }
+bool Editor::PasteAvailable() const { return !TempDir.empty() && IsOwnRegularFile(TempDir + "COPY.TMP"); }
 
 std::string Editor::EditorProgram() const {
   if (IsRegularFile(ProgramDir + "ZEFEDIT.EXE")) return ProgramDir + "ZEFEDIT.EXE";
