@@ -136,20 +136,22 @@ void Editor::ApplyPlanSettings(const OwnedList& list) {
     Settings.SnapOn = p.SnapOn;
     Carried5 = p.Carried5;
     Settings.GridOn = p.GridOn;
-    Settings.SnapX = p.SnapX;
-    Settings.SnapY = p.SnapY;
-    Settings.GridX = p.GridX;
-    Settings.GridY = p.GridY;
+    // A damaged plan may hold any bytes here: its numbers are checked as the settings file's are,
+    // so that a step of infinity or NaN never places a piece there.
+    Settings.SnapX = CheckedSettingNumber(&ZefSettings::SnapX, p.SnapX);
+    Settings.SnapY = CheckedSettingNumber(&ZefSettings::SnapY, p.SnapY);
+    Settings.GridX = CheckedSettingNumber(&ZefSettings::GridX, p.GridX);
+    Settings.GridY = CheckedSettingNumber(&ZefSettings::GridY, p.GridY);
     Settings.ScreenTracking = p.ScreenTracking;
     Settings.UnitInch = p.UnitInch;
     Settings.DoubleClosing = p.DoubleClosing;
-    Settings.LengthTolerance = p.LengthTolerance;
-    Settings.CrossTolerance = p.CrossTolerance;
-    Settings.AngleTolerance = p.AngleTolerance;
+    Settings.LengthTolerance = CheckedSettingNumber(&ZefSettings::LengthTolerance, p.LengthTolerance);
+    Settings.CrossTolerance = CheckedSettingNumber(&ZefSettings::CrossTolerance, p.CrossTolerance);
+    Settings.AngleTolerance = CheckedSettingNumber(&ZefSettings::AngleTolerance, p.AngleTolerance);
     Settings.DrawMode = DrawModeOf(p);
     Settings.ShowNames = p.ShowNames;
     Settings.NameSize = p.NameSize;
-    Settings.TextSize = p.TextSize;
+    Settings.TextSize = CheckedSettingNumber(&ZefSettings::TextSize, p.TextSize);
   }
   if (any) Host.LayerColorsChanged();
 }
@@ -379,8 +381,12 @@ bool Editor::EnsureVisible(TZefObj* o) {
 void Editor::ScreenToPlan(int sx, int sy, double& x, double& y) const {
   View.ScreenToWorld(sx, sy, x, y);
   // A snap step of zero (possible from the settings file) would divide by zero.
-  if (Settings.SnapOn && Settings.SnapX > 0 && Settings.SnapY > 0)
-    TScaleScreen::SnapToGrid(x, y, Settings.SnapX, Settings.SnapY);
+  if (Settings.SnapOn && Settings.SnapX > 0 && Settings.SnapY > 0) {
+    double sx = x, sy = y;
+    TScaleScreen::SnapToGrid(sx, sy, Settings.SnapX, Settings.SnapY);
+    // A step so fine that the point overflows on its way snaps nothing.
+    if (std::isfinite(sx) && std::isfinite(sy)) x = sx, y = sy;
+  }
 }
 
 std::string Editor::CoordinateText(double x, double y) const {
