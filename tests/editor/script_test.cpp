@@ -95,6 +95,14 @@ TEST(ScriptLines, BadLinesStopWithTheirNumberAndStatusTwo) {
       {"click 1 2 sideways\n", "Zeile 1: unbekannte Taste \"sideways\" (left, right, middle, shift, ctrl, alt)"},
       {"window 0 0 0 0\n", "Zeile 1: kein brauchbarer Ausschnitt"},
       {"answer maybe\n", "Zeile 1: unbekannte Antwort \"maybe\""},
+      // An empty path word is no name at all (it used to end the program).
+      {"start\nanswer file \"\"\n", "Zeile 2: \"answer\": ein leerer Pfad (\"\") ist kein Datei- oder Ordnername"},
+      {"start\ntrack \"\" 24188\n", "Zeile 2: \"track\": ein leerer Pfad (\"\") ist kein Datei- oder Ordnername"},
+      {"start\ntrack . \"\"\n", "Zeile 2: \"track\": ein leerer Pfad (\"\") ist kein Datei- oder Ordnername"},
+      {"start\nsymbol \"\" HAUS\n", "Zeile 2: \"symbol\": ein leerer Pfad (\"\") ist kein Datei- oder Ordnername"},
+      {"start\nsave \"\"\n", "Zeile 2: \"save\": ein leerer Pfad (\"\") ist kein Datei- oder Ordnername"},
+      {"start\nshot \"\"\n", "Zeile 2: \"shot\": ein leerer Pfad (\"\") ist kein Datei- oder Ordnername"},
+      {"start \"\"\n", "Zeile 1: \"start\": ein leerer Pfad (\"\") ist kein Datei- oder Ordnername"},
   };
   for (const Case& c : cases) {
     Play p;
