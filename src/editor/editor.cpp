@@ -68,8 +68,12 @@ void Editor::FirstActivate(const std::vector<std::string>& args) {
       Settings.DataDir = FolderOf(args[0]);
       PlanFileName = fs::absolute(args[0]).string();
     }
-  } else if (IsRegularFile(Settings.DataDir + "AUTOLOAD.GLP")) {
-    LoadPlanFile(Settings.DataDir + "AUTOLOAD.GLP");
+  } else {
+    std::error_code ec;
+    if (args.size() == 1)
+      Host.ShowWarning("Der Gleisplan \"" + args[0] + "\" kann nicht geöffnet werden: " +
+                       (fs::exists(fs::path(args[0]), ec) ? "das ist keine Datei." : "die Datei ist nicht vorhanden."));
+    if (IsRegularFile(Settings.DataDir + "AUTOLOAD.GLP")) LoadPlanFile(Settings.DataDir + "AUTOLOAD.GLP");
   }
   Resized();
   Host.RequestRepaint();
