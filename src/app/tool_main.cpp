@@ -17,7 +17,7 @@
 #include "files/symbol_builder.h"
 #include "model/view.h"
 #include "render/preview.h"
-#include "ui/image_file.h"
+#include "ui/output_file.h"
 #include "ui/qt_canvas.h"
 
 using namespace zefkon;

@@ -8,7 +8,7 @@
 #include "app/tool_commands.h"
 #include "config/program_folder.h"
 #include "editor/script.h"
-#include "ui/image_file.h"
+#include "ui/output_file.h"
 #include "ui/qt_canvas.h"
 
 namespace zefkon {

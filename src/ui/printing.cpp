@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "output/parts_list.h"
-#include "ui/image_file.h"
+#include "ui/output_file.h"
 #include "ui/qt_canvas.h"
 
 namespace zefkon {
@@ -63,6 +63,15 @@ bool WritesPdfFile(const QPrinter& printer) {
 }
 
 std::string PdfFileOf(const QPrinter& printer) { return QFile::encodeName(printer.outputFileName()).toStdString(); }
+
+// The sheets of the request on the printer's page; a German message when there is nothing to print.
+std::string PlanSheets(const QPrinter& printer, PrintRequest request, const RenderInput& input, PrintPlan& plan) {
+  PrintablePageMm(printer, request.pageWidthMm, request.pageHeightMm);
+  Bounds box;
+  const bool hasExtent = input.plan && PrintExtent(*input.plan, input.layers, box);
+  plan = MakePrintPlan(request, hasExtent, box);
+  return plan.error;
+}
 
 std::string PrintSheets(QPagedPaintDevice& device, bool oneDocument, const PrintPlan& plan, const RenderInput& input,
                         const PrintDisplay& display) {
@@ -116,19 +125,6 @@ PrintDisplay PrintDisplayOf(const ZefSettings& s) {
   d.GridMinPixels = s.GridMinPixels;
   return d;
 }
-
-namespace {
-
-// The sheets of the request on the printer's page; a German message when there is nothing to print.
-std::string PlanSheets(const QPrinter& printer, PrintRequest request, const RenderInput& input, PrintPlan& plan) {
-  PrintablePageMm(printer, request.pageWidthMm, request.pageHeightMm);
-  Bounds box;
-  const bool hasExtent = input.plan && PrintExtent(*input.plan, input.layers, box);
-  plan = MakePrintPlan(request, hasExtent, box);
-  return plan.error;
-}
-
-}  // namespace
 
 std::string PrintPlanSheets(QPrinter& printer, PrintRequest request, const RenderInput& input,
                             const PrintDisplay& display, SheetJobs jobs) {

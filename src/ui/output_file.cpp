@@ -1,5 +1,5 @@
 // Pictures and PDF documents written to files through checked temporary files.
-#include "ui/image_file.h"
+#include "ui/output_file.h"
 
 #include <QBuffer>
 #include <QImage>
