@@ -1,7 +1,6 @@
 // zefkon-tool: headless commands on plan and library files (convert, check, dump, render, library building).
 #include <QGuiApplication>
 #include <QImage>
-#include <QSaveFile>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "files/symbol_builder.h"
 #include "model/view.h"
 #include "render/preview.h"
+#include "ui/output_file.h"
 #include "ui/qt_canvas.h"
 
 using namespace zefkon;
@@ -225,8 +225,9 @@ int Render(int argc, char** argv) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(Qt::white);
   DrawPlanInto(image, list, mode);
-  if (!image.save(QString::fromLocal8Bit(argv[3]), "PNG")) {
-    std::fprintf(stderr, "Das Bild %s kann nicht geschrieben werden.\n", argv[3]);
+  // Written aside, checked and renamed: a full disk never leaves a cut picture over the old one.
+  if (const WriteStatus w = WriteImageFile(image, argv[3]); !w.ok) {
+    std::fprintf(stderr, "%s\n", w.message.c_str());
     return 1;
   }
   PrintIssues(argv[2], read);
@@ -273,10 +274,9 @@ int Thumbnail(int argc, char** argv) {
   QImage image(static_cast<int>(size), static_cast<int>(size), QImage::Format_RGB32);
   image.fill(Qt::white);
   DrawPlanInto(image, list, kDrawRealistic);
-  // Written aside and renamed, so a run cut short never leaves half a picture behind.
-  QSaveFile file(QString::fromLocal8Bit(argv[3]));
-  if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
-    std::fprintf(stderr, "Das Bild %s kann nicht geschrieben werden.\n", argv[3]);
+  // Written aside, checked and renamed, so a run cut short or a full disk never leaves half a picture behind.
+  if (const WriteStatus w = WriteImageFile(image, argv[3]); !w.ok) {
+    std::fprintf(stderr, "%s\n", w.message.c_str());
     return 1;
   }
   return 0;

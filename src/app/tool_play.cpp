@@ -8,6 +8,7 @@
 #include "app/tool_commands.h"
 #include "config/program_folder.h"
 #include "editor/script.h"
+#include "ui/output_file.h"
 #include "ui/qt_canvas.h"
 
 namespace zefkon {
@@ -43,9 +44,10 @@ class ImageSurface : public ScriptSurface {
   }
   bool Save(const std::string& file, std::string& reason) override {
     // The raster painter draws straight into the image's memory, so a copy is the picture as shown.
-    const bool ok = image_.copy().save(QString::fromStdString(file), "PNG");
-    if (!ok) reason = "Das Bild \"" + file + "\" kann nicht geschrieben werden.";
-    return ok;
+    // Written aside, checked and renamed: a full disk never leaves a cut picture over the old one.
+    const WriteStatus w = WriteImageFile(image_.copy(), file);
+    if (!w.ok) reason = w.message;
+    return w.ok;
   }
 
  private:

@@ -134,28 +134,20 @@ int PrintCommand(int argc, char** argv) {
   if (!LoadPlan(argv[2], list, layers, display)) return 1;
   if (mode >= 0) display.DrawMode = mode;
 
-  // Printed into a file beside the target and renamed at the end, so a failure
-  // never leaves half a document in place of a good one.
-  const std::string out = argv[3];
-  const std::string temp = out + ".tmp-" + std::to_string(::getpid());
+  // Written through a checked temporary file beside the target and renamed at the end, so a
+  // failure (a full disk) never leaves an empty or cut document in place of a good one. The
+  // name is taken as the file system's bytes, whatever they are.
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromLocal8Bit(temp.c_str()));
   printer.setPageSize(QPageSize(page));
   printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   printer.setDocName("Zefkon Gleisplan");
   RenderInput in;
   in.plan = &list;
   in.layers = layers;
-  const std::string error = PrintPlanSheets(printer, request, in, display);
+  const std::string error = PrintPlanToPdf(argv[3], printer, request, in, display);
   if (!error.empty()) {
-    std::remove(temp.c_str());
     std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
-  if (std::rename(temp.c_str(), out.c_str()) != 0) {
-    std::remove(temp.c_str());
-    std::fprintf(stderr, "Die Datei %s kann nicht geschrieben werden.\n", out.c_str());
     return 1;
   }
   return 0;

@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QScreen>
 #include <QTranslator>
+#include <string>
+#include <vector>
 
 #include "ui/main_window.h"
 
@@ -18,9 +20,10 @@ int main(int argc, char** argv) {
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(&qtTranslator);
 
-  QStringList arguments = QCoreApplication::arguments();
-  arguments.removeFirst();
-  zefkon::TMainForm window(arguments);
+  // The arguments as the file system's bytes: a plan's name need not be valid UTF-8. The
+  // toolkit has taken its own options out of argv.
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  zefkon::TMainForm window(std::move(arguments));
   // Without a window manager a maximised window keeps its first size; start with the whole screen.
   if (QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
   window.showMaximized();

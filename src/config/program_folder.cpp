@@ -1,13 +1,17 @@
 // Where the program finds its bundled data and where it may write its temporary files.
 #include "config/program_folder.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "config/settings.h"
+#include "files/safe_write.h"
 
 namespace zefkon {
 
@@ -51,18 +55,63 @@ std::string DataFolderOf(const std::string& exeFolder) {
 
 bool IsInstalledDataFolder(const std::string& dataFolder) { return EndsWithShareZefkon(fs::path(dataFolder)); }
 
-std::string UserStateFolder() {
+namespace {
+
+// The user's state folder; shared tells that it lies in the system's shared temporary folder.
+std::string StateFolder(bool& shared) {
+  shared = false;
   const char* state = std::getenv("XDG_STATE_HOME");
   if (state && *state == '/') return FolderWithSlash(std::string(state) + "/zefkon");
   const char* home = std::getenv("HOME");
-  return FolderWithSlash(std::string(home && *home ? home : "/tmp") + "/.local/state/zefkon");
+  if (home && *home) return FolderWithSlash(std::string(home) + "/.local/state/zefkon");
+  shared = true;
+  return "/tmp/zefkon-" + std::to_string(::geteuid()) + "/";
 }
 
-std::string TempFolderFor(const std::string& dataFolder) {
+}  // namespace
+
+std::string UserStateFolder() {
+  bool shared = false;
+  return StateFolder(shared);
+}
+
+bool MakePrivateFolder(const std::string& folder, std::string& problem) {
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::string named = "Der Ordner \"" + path + "\" ";
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    problem = named + "kann nicht angelegt werden: " + FileErrorText(errno) + ".";
+    return false;
+  }
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    problem = named + "ist kein Ordner.";
+    return false;
+  }
+  if (st.st_uid != ::geteuid()) {
+    problem = named + "gehört einem anderen Benutzer.";
+    return false;
+  }
+  if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) {
+    problem = named + "ist auch für andere Benutzer zugänglich.";
+    return false;
+  }
+  return true;
+}
+
+std::string TempFolderFor(const std::string& dataFolder, std::string* problem) {
   const std::string folder = FolderWithSlash(dataFolder);
   if (!folder.empty() && !IsInstalledDataFolder(folder) && ::access(folder.c_str(), W_OK) == 0) return folder;
   // The files are written without asking for a folder first, so the folder must be there.
-  const std::string state = UserStateFolder();
+  bool shared = false;
+  const std::string state = StateFolder(shared);
+  if (shared) {
+    // In the shared temporary folder anyone could have made the folder first, or a link by its name.
+    std::string why;
+    if (MakePrivateFolder(state, why)) return state;
+    if (problem) *problem = why;
+    return {};
+  }
   std::error_code ec;
   fs::create_directories(state, ec);
   return state;

@@ -19,10 +19,16 @@ bool IsInstalledDataFolder(const std::string& dataFolder);
 
 // Where the clipboard and undo files go: the data folder when it is writable and not an
 // installed one, otherwise the user's state folder ($XDG_STATE_HOME/zefkon/, default
-// ~/.local/state/zefkon/). Ends with "/".
-std::string TempFolderFor(const std::string& dataFolder);
+// ~/.local/state/zefkon/). Ends with "/". Empty when there is no such folder that others
+// cannot write to; problem then says why in German.
+std::string TempFolderFor(const std::string& dataFolder, std::string* problem = nullptr);
 
-// The user's state folder for this program, ending with "/".
+// The user's state folder for this program, ending with "/". Without a home folder it lies
+// in the system's shared temporary folder, named by the user's number.
 std::string UserStateFolder();
+
+// Makes folder (its parent must exist) or takes the one there when it is a folder, not a
+// link, of this user, that no one else may enter. False, with the reason in German, otherwise.
+bool MakePrivateFolder(const std::string& folder, std::string& problem);
 
 }  // namespace zefkon

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -108,6 +109,12 @@ std::string FallbackText(const Key& key, const ZefSettings& s, const std::string
   return {};
 }
 
+// A number that is not finite takes the fallback; a denormal one is zero.
+double Checked(double value, double fallback) {
+  if (!std::isfinite(value)) return fallback;
+  return std::fpclassify(value) == FP_SUBNORMAL ? 0.0 : value;
+}
+
 // Stores an integer when it fits the setting's type.
 bool StoreInteger(ZefSettings& s, const Key& key, std::optional<int> value) {
   if (!value) return false;
@@ -129,6 +136,7 @@ std::string Take(const Key& key, const std::string& text, const std::string& fal
     case Kind::Degrees: {
       std::optional<double> value = ParseNumber(text);
       if (!value) value = ParseNumber(fallback);
+      value = Checked(*value, ParseNumber(fallback).value_or(0.0));
       Ref<double>(s, key) = key.kind == Kind::Degrees ? *value * kDegree : *value;
       return FormatSettingNumber(*value);
     }
@@ -291,6 +299,16 @@ std::optional<double> ParseNumber(std::string_view text) {
     return 0.0;
   }
   return negative ? -value : value;
+}
+
+double CheckedSettingNumber(double ZefSettings::*field, double value) {
+  for (const Key& key : kKeys) {
+    const auto* f = std::get_if<double ZefSettings::*>(&key.field);
+    if (!f || *f != field) continue;
+    const double fallback = ParseNumber(key.fallback).value_or(0.0);
+    return Checked(value, key.kind == Kind::Degrees ? fallback * kDegree : fallback);
+  }
+  return Checked(value, 0.0);
 }
 
 double ReadNumber(std::string_view text) { return ParseNumber(text).value_or(0.0); }

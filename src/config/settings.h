@@ -80,6 +80,12 @@ SettingsStatus SaveSettings(const ZefSettings& settings, const std::string& file
 // only for a number too large for a double.
 std::optional<double> ParseNumber(std::string_view text);
 
+// A number of the settings as the program can use it, wherever it came from (the settings file
+// or a damaged plan's settings entry): one that is not finite takes the key's default, one too
+// small to tell from zero (denormal) is zero, as the settings file reads it. field names the
+// setting, value is in the units held in memory (radians for the angle tolerance).
+double CheckedSettingNumber(double ZefSettings::*field, double value);
+
 // ParseNumber, with 0 for a number that does not fit.
 double ReadNumber(std::string_view text);
 

@@ -34,7 +34,7 @@ std::string FolderOf(const std::string& path) {
 
 Editor::Editor(EditorHost& host, Canvas* screen, std::string programDir)
     : Host(host), View(screen), ProgramDir(FolderWithSlash(std::move(programDir))) {
-  TempDir = TempFolderFor(ProgramDir);
+  TempDir = TempFolderFor(ProgramDir, &TempDirProblem);
 }
 
 Editor::~Editor() { ClearPlan(); }
@@ -49,9 +49,14 @@ void Editor::Startup(const std::string& settingsPath) {
   Host.SetMouseInfo("");
   Host.SetTrackInfo(AsciiUpper(CurrentTrack));
   Host.SetLibraryInfo(AsciiUpper(Settings.CurrentLibrary));
-  // The clipboard and the undo data never survive a restart.
   std::error_code ec;
-  fs::remove(TempDir + "COPY.TMP", ec);
+  if (TempDir.empty()) {
+    Host.ShowWarning("Die Zwischenablage ist nicht verfügbar.\n" + TempDirProblem);
+    return;
+  }
+  // The clipboard is shared by the running copies of the program (copy in one window, paste
+  // in another); it never outlives the last of them, and one that starts keeps the others'.
+  Copies.Join(TempDir, [&] { fs::remove(TempDir + "COPY.TMP", ec); });
 }
 
 void Editor::FirstActivate(const std::vector<std::string>& args) {
@@ -62,8 +67,12 @@ void Editor::FirstActivate(const std::vector<std::string>& args) {
       Settings.DataDir = FolderOf(args[0]);
       PlanFileName = fs::absolute(args[0]).string();
     }
-  } else if (IsRegularFile(Settings.DataDir + "AUTOLOAD.GLP")) {
-    LoadPlanFile(Settings.DataDir + "AUTOLOAD.GLP");
+  } else {
+    std::error_code ec;
+    if (args.size() == 1)
+      Host.ShowWarning("Der Gleisplan \"" + args[0] + "\" kann nicht geöffnet werden: " +
+                       (fs::exists(fs::path(args[0]), ec) ? "das ist keine Datei." : "die Datei ist nicht vorhanden."));
+    if (IsRegularFile(Settings.DataDir + "AUTOLOAD.GLP")) LoadPlanFile(Settings.DataDir + "AUTOLOAD.GLP");
   }
   Resized();
   Host.RequestRepaint();
@@ -133,20 +142,22 @@ void Editor::ApplyPlanSettings(const OwnedList& list) {
     Settings.SnapOn = p.SnapOn;
     Carried5 = p.Carried5;
     Settings.GridOn = p.GridOn;
-    Settings.SnapX = p.SnapX;
-    Settings.SnapY = p.SnapY;
-    Settings.GridX = p.GridX;
-    Settings.GridY = p.GridY;
+    // A damaged plan may hold any bytes here: its numbers are checked as the settings file's are,
+    // so that a step of infinity or NaN never places a piece there.
+    Settings.SnapX = CheckedSettingNumber(&ZefSettings::SnapX, p.SnapX);
+    Settings.SnapY = CheckedSettingNumber(&ZefSettings::SnapY, p.SnapY);
+    Settings.GridX = CheckedSettingNumber(&ZefSettings::GridX, p.GridX);
+    Settings.GridY = CheckedSettingNumber(&ZefSettings::GridY, p.GridY);
     Settings.ScreenTracking = p.ScreenTracking;
     Settings.UnitInch = p.UnitInch;
     Settings.DoubleClosing = p.DoubleClosing;
-    Settings.LengthTolerance = p.LengthTolerance;
-    Settings.CrossTolerance = p.CrossTolerance;
-    Settings.AngleTolerance = p.AngleTolerance;
+    Settings.LengthTolerance = CheckedSettingNumber(&ZefSettings::LengthTolerance, p.LengthTolerance);
+    Settings.CrossTolerance = CheckedSettingNumber(&ZefSettings::CrossTolerance, p.CrossTolerance);
+    Settings.AngleTolerance = CheckedSettingNumber(&ZefSettings::AngleTolerance, p.AngleTolerance);
     Settings.DrawMode = DrawModeOf(p);
     Settings.ShowNames = p.ShowNames;
     Settings.NameSize = p.NameSize;
-    Settings.TextSize = p.TextSize;
+    Settings.TextSize = CheckedSettingNumber(&ZefSettings::TextSize, p.TextSize);
   }
   if (any) Host.LayerColorsChanged();
 }
@@ -375,8 +386,12 @@ bool Editor::EnsureVisible(TZefObj* o) {
 void Editor::ScreenToPlan(int sx, int sy, double& x, double& y) const {
   View.ScreenToWorld(sx, sy, x, y);
   // A snap step of zero (possible from the settings file) would divide by zero.
-  if (Settings.SnapOn && Settings.SnapX > 0 && Settings.SnapY > 0)
-    TScaleScreen::SnapToGrid(x, y, Settings.SnapX, Settings.SnapY);
+  if (Settings.SnapOn && Settings.SnapX > 0 && Settings.SnapY > 0) {
+    double sx = x, sy = y;
+    TScaleScreen::SnapToGrid(sx, sy, Settings.SnapX, Settings.SnapY);
+    // A step so fine that the point overflows on its way snaps nothing.
+    if (std::isfinite(sx) && std::isfinite(sy)) x = sx, y = sy;
+  }
 }
 
 std::string Editor::CoordinateText(double x, double y) const {
@@ -807,7 +822,7 @@ EditMenuState Editor::MenuStateForPlan() const {
   return m;
 }
 
-bool Editor::PasteAvailable() const { return IsRegularFile(TempDir + "COPY.TMP"); }
+bool Editor::PasteAvailable() const { return !TempDir.empty() && IsOwnRegularFile(TempDir + "COPY.TMP"); }
 
 std::string Editor::EditorProgram() const {
   if (IsRegularFile(ProgramDir + "ZEFEDIT.EXE")) return ProgramDir + "ZEFEDIT.EXE";

@@ -13,6 +13,7 @@
 #include "editor/plan_index.h"
 #include "editor/undo.h"
 #include "files/archive.h"
+#include "files/running_copies.h"
 #include "model/objects.h"
 #include "model/view.h"
 #include "render/renderer.h"
@@ -103,12 +104,17 @@ class Editor {
   std::string PlanFileName;
   std::string ProgramDir;
   // Where the clipboard and undo files live: the program folder when writable and not installed.
+  // Empty when no folder is fit for them; TempDirProblem then says why.
   std::string TempDir;
+  std::string TempDirProblem;
+  // The copies of the program that share the clipboard in TempDir.
+  RunningCopies Copies;
   bool FirstActivation = true;
   std::string SettingsPath;
 
   // --- start and end ---
-  // Reads the settings; the clipboard and undo files of an earlier run are removed.
+  // Reads the settings; the undo file of an earlier run is removed, and so is the clipboard
+  // when no other copy of the program runs (the running copies share it).
   void Startup(const std::string& settingsPath);
   // First activation of the window: args are the command-line arguments after the program name.
   void FirstActivate(const std::vector<std::string>& args);

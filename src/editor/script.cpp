@@ -359,6 +359,16 @@ bool ScriptRunner::RunLine(const std::string& line, std::string& error, int& sta
     }
     return true;
   };
+  // A path word must name something: an empty one would be taken for the current folder, or
+  // not be a path at all.
+  const auto paths = [&](size_t from, size_t to) {
+    for (size_t i = from; i <= to && i < w.size(); ++i) {
+      if (!w[i].empty()) continue;
+      error = "\"" + cmd + "\": ein leerer Pfad (\"\") ist kein Datei- oder Ordnername";
+      return false;
+    }
+    return true;
+  };
   std::vector<double> nums;
   const auto numbers = [&](size_t from, size_t n) {
     nums.clear();
@@ -374,7 +384,7 @@ bool ScriptRunner::RunLine(const std::string& line, std::string& error, int& sta
   };
 
   if (cmd == "start") {
-    if (!count(0, 1)) return false;
+    if (!count(0, 1) || !paths(1, 1)) return false;
     ed.Startup(SettingsFilePath());
     std::vector<std::string> args;
     if (w.size() == 2) args.push_back(w[1]);
@@ -401,13 +411,13 @@ bool ScriptRunner::RunLine(const std::string& line, std::string& error, int& sta
     ed.View.SetWindow(nums[0], nums[1], nums[2], nums[3]);
     host_.repaintRequested = true;
   } else if (cmd == "track") {
-    if (!count(2, 2)) return false;
+    if (!count(2, 2) || !paths(1, 2)) return false;
     const TrackChoice c = TakeTrackChoice(w[2] + ".sym", std::filesystem::absolute(w[1]).string());
     ed.Settings.TrackLibraryDir = c.TrackLibraryDir;
     ed.Settings.CurrentLibrary = c.CurrentLibrary;
     ed.CurrentTrack = c.CurrentTrack;
   } else if (cmd == "symbol") {
-    if (!count(2, 2)) return false;
+    if (!count(2, 2) || !paths(1, 2)) return false;
     const SymbolChoice c = TakeSymbolChoice(w[2] + ".SYM", std::filesystem::absolute(w[1]).string());
     ed.Settings.SymbolLibraryDir = c.SymbolLibraryDir;
     ed.CurrentSymbol = c.CurrentSymbol;
@@ -503,13 +513,13 @@ bool ScriptRunner::RunLine(const std::string& line, std::string& error, int& sta
     } else if (kind == "text") {
       if (!need(2, "text \"TEXT\" GRÖSSE")) return false;
     } else if (kind == "file") {
-      if (!need(1, "file \"DATEI\"")) return false;
+      if (!need(1, "file \"DATEI\"") || !paths(2, 2)) return false;
     } else if (!AnswerKnown(kind, std::vector<std::string>(w.begin() + 2, w.end()), error)) {
       return false;
     }
     host_.answers.push_back({kind, std::vector<std::string>(w.begin() + 2, w.end())});
   } else if (cmd == "save") {
-    if (!count(1, 1)) return false;
+    if (!count(1, 1) || !paths(1, 1)) return false;
     ed.AppendPlanSettings(ed.PlanList);
     const WriteStatus s = ed.PlanArchive.WritePlan(w[1], ed.PlanList);
     Editor::RemovePlanSettings(ed.PlanList);
@@ -519,7 +529,7 @@ bool ScriptRunner::RunLine(const std::string& line, std::string& error, int& sta
       return false;
     }
   } else if (cmd == "shot") {
-    if (!count(1, 1)) return false;
+    if (!count(1, 1) || !paths(1, 1)) return false;
     // The surface is repainted after every line that asked for it; what was drawn onto it since
     // (the numbers of picked route ends, a rubber band) stays, as it does in the window.
     Repaint();

@@ -193,7 +193,13 @@ void Editor::DeleteSelection() {
 bool Editor::CopySelection() {
   const std::vector<TZefObj*> objects = TopLevelOf(SelectList, PlanList);
   if (objects.empty()) return false;
-  const WriteStatus s = PlanArchive.WritePlan(TempDir + "COPY.TMP", objects);
+  if (TempDir.empty()) {
+    Host.ShowError("Die Zwischenablage kann nicht geschrieben werden.\n" + TempDirProblem);
+    return false;
+  }
+  // Written aside and renamed, so another running copy never pastes half a file; a link
+  // planted at the name is replaced, never written through.
+  const WriteStatus s = PlanArchive.WritePlan(TempDir + "COPY.TMP", objects, kPrivateFixedName);
   if (!s.ok) Host.ShowError("Die Zwischenablage kann nicht geschrieben werden.\n" + s.message);
   return s.ok;
 }
@@ -209,7 +215,7 @@ void Editor::CutSelection() {
 
 void Editor::Paste() {
   const std::string file = TempDir + "COPY.TMP";
-  if (!IsRegularFile(file)) return;
+  if (!PasteAvailable()) return;
   EditScope edit(*this, "Einfügen");
   Modified = true;
   DropSelection();

@@ -387,7 +387,7 @@ void SerializeWhole(const List& list, Get get, std::string& out) {
 constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
 
 template <class List, class Get>
-WriteStatus WriteStreamed(const std::string& fileName, const List& list, Get get) {
+WriteStatus WriteStreamed(const std::string& fileName, const List& list, Get get, const WriteOptions& options = {}) {
   return WriteFileSafely(fileName, [&](const ByteSink& put) {
     std::string buffer;
     // Room for the chunk and the object that passes its end (a set of many polygons can be large).
@@ -398,7 +398,7 @@ WriteStatus WriteStreamed(const std::string& fileName, const List& list, Get get
       return ok;
     };
     return Serialize(list, get, buffer, kWriteChunk, flush) && flush(buffer);
-  });
+  }, options);
 }
 
 }  // namespace
@@ -532,8 +532,9 @@ WriteStatus TZefArchive::WritePlan(const std::string& FileName, const OwnedList&
   return WriteStreamed(FileName, List, [](const ObjPtr& p) { return p.get(); });
 }
 
-WriteStatus TZefArchive::WritePlan(const std::string& FileName, const std::vector<TZefObj*>& List) {
-  return WriteStreamed(FileName, List, [](const TZefObj* p) { return p; });
+WriteStatus TZefArchive::WritePlan(const std::string& FileName, const std::vector<TZefObj*>& List,
+                                   const WriteOptions& options) {
+  return WriteStreamed(FileName, List, [](const TZefObj* p) { return p; }, options);
 }
 
 }  // namespace zefkon

@@ -68,7 +68,8 @@ class TZefArchive {
   virtual PlanReadStatus ReadPlan(const std::string& FileName, OwnedList& List);
   // Writes every object of List; the old file stays as it was when writing fails.
   virtual WriteStatus WritePlan(const std::string& FileName, const OwnedList& List);
-  WriteStatus WritePlan(const std::string& FileName, const std::vector<TZefObj*>& List);
+  WriteStatus WritePlan(const std::string& FileName, const std::vector<TZefObj*>& List,
+                        const WriteOptions& options = {});
 
   static PlanReadStatus ReadPlanBytes(std::string_view bytes, OwnedList& List);
   static void SerializePlan(const OwnedList& List, std::string& out);

@@ -1,7 +1,9 @@
 // Safe file replacement (temporary file, flush, rename) and bounded whole-file reading.
 #include "files/safe_write.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,7 +85,40 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
+// The process id in a temporary name ".zefkon.PID.N.tmp", or 0 when the name is not exactly one.
+pid_t TemporaryNamePid(std::string_view name) {
+  constexpr std::string_view prefix = ".zefkon.", suffix = ".tmp";
+  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return 0;
+  name = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return 0;
+  const std::string_view pid = name.substr(0, dot), attempt = name.substr(dot + 1);
+  const auto digits = [](std::string_view s) {
+    return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!digits(pid) || !digits(attempt) || pid[0] == '0') return 0;
+  return static_cast<pid_t>(std::stol(std::string(pid)));
+}
+
 }  // namespace
+
+int RemoveStaleTemporaryFiles(const std::string& folder) {
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return 0;
+  int removed = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const pid_t pid = TemporaryNamePid(e->d_name);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    // Only a process that is gone: one of another user answers EPERM and is left alone.
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (::unlinkat(::dirfd(d), e->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(d);
+  return removed;
+}
 
 std::string FileErrorText(int err) {
   switch (err) {
@@ -110,15 +145,17 @@ std::string FileErrorText(int err) {
   }
 }
 
-WriteStatus WriteFileSafely(const std::string& path, std::string_view data) {
-  return WriteFileSafely(path, [data](const ByteSink& put) { return put(data); });
+WriteStatus WriteFileSafely(const std::string& path, std::string_view data, const WriteOptions& options) {
+  return WriteFileSafely(path, [data](const ByteSink& put) { return put(data); }, options);
 }
 
-WriteStatus WriteFileSafely(const std::string& path, const ByteProducer& produce) {
+WriteStatus WriteFileSafely(const std::string& path, const ByteProducer& produce, const WriteOptions& options) {
   std::string target = path;
   struct stat st {};
   bool exists = ::lstat(path.c_str(), &st) == 0;
-  if (exists && S_ISLNK(st.st_mode)) {
+  if (exists && S_ISLNK(st.st_mode) && !options.followLink) {
+    exists = false;  // the rename replaces the link, the file it points to stays untouched
+  } else if (exists && S_ISLNK(st.st_mode)) {
     // Replace the file the link points to, not the link.
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) != nullptr) {
@@ -129,9 +166,10 @@ WriteStatus WriteFileSafely(const std::string& path, const ByteProducer& produce
     }
   }
   if (exists && S_ISDIR(st.st_mode)) return Failure(path, EISDIR);
-  if (exists && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) return WriteDirect(target, produce);
+  if (exists && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) && options.followLink) return WriteDirect(target, produce);
   // Opening a pipe for writing waits for a reader that may never come.
-  if (exists && !S_ISREG(st.st_mode)) return Failure(path, EINVAL, "das ist weder eine Datei noch ein Gerät");
+  if (exists && !S_ISREG(st.st_mode))
+    return options.followLink ? Failure(path, EINVAL, "das ist weder eine Datei noch ein Gerät") : Failure(path, EINVAL);
   // Renaming over a file needs only the folder's permission; the file's own
   // protection counts too, and a file nobody may write to is protected even
   // from the superuser.
@@ -140,7 +178,9 @@ WriteStatus WriteFileSafely(const std::string& path, const ByteProducer& produce
 
   const size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const mode_t mode = exists ? (st.st_mode & 07777) : 0666;
+  // A fixed-name file gets its own permissions whoever made the file that was there.
+  const mode_t mode = exists && options.followLink ? (st.st_mode & 07777) : static_cast<mode_t>(options.newMode & 0777);
+  RemoveStaleTemporaryFiles(dir);
 
   // The temporary name does not grow with the file's name, so a name near the
   // file system's limit can still be saved.
@@ -162,7 +202,7 @@ WriteStatus WriteFileSafely(const std::string& path, const ByteProducer& produce
     ::unlink(temp.c_str());
     throw;
   }
-  if (ok && exists) ::fchmod(fd, mode);  // the umask may have narrowed it
+  if (ok && exists && options.followLink) ::fchmod(fd, mode);  // the umask may have narrowed it
   if (ok && ::fsync(fd) != 0) {
     err = errno;
     ok = false;
@@ -186,6 +226,11 @@ WriteStatus WriteFileSafely(const std::string& path, const ByteProducer& produce
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsOwnRegularFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
 FileRead ReadWholeFile(const std::string& path, std::string& out, std::size_t maxBytes) {

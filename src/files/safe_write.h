@@ -20,12 +20,31 @@ struct WriteStatus {
 // "der Datenträger ist voll", ...); the system's own text only for rare causes.
 std::string FileErrorText(int err);
 
+// How the name that is written is treated.
+struct WriteOptions {
+  // A link at the name: true writes the file it points to (a link the user made to his plan
+  // keeps working); false replaces the link itself by the new file, so that the program's
+  // fixed-name files (clipboard, parts-list export) are never written through a link that
+  // someone planted in a folder others may write, and a device there is refused.
+  bool followLink = true;
+  // Permissions of a new file, before the umask.
+  unsigned newMode = 0666;
+};
+
+// For the program's fixed-name files.
+inline constexpr WriteOptions kFixedName{false, 0666};
+// The same for a file only its user may read (the clipboard).
+inline constexpr WriteOptions kPrivateFixedName{false, 0600};
+
 // Regular files (and new ones) are written to a temporary file in the same
 // folder, flushed to disk and renamed over the target, and the folder is
 // flushed too; the old file stays as it was on any failure. A write-protected
 // file is refused, as writing in place would be. Devices are written directly;
 // anything else that is not a regular file (a pipe, a socket) is refused.
-WriteStatus WriteFileSafely(const std::string& path, std::string_view data);
+// The temporary file is always a new one (".zefkon.PID.N.tmp", made with O_EXCL,
+// never through an existing name); such files that a process that no longer runs
+// left behind (cut off during a save) are removed at the next save into the folder.
+WriteStatus WriteFileSafely(const std::string& path, std::string_view data, const WriteOptions& options = {});
 
 // Takes the next piece of the file's bytes; false when it could not be written.
 using ByteSink = std::function<bool(std::string_view)>;
@@ -34,10 +53,17 @@ using ByteProducer = std::function<bool(const ByteSink&)>;
 // The same for a file that is produced while it is written, so that it never has to be
 // held in memory whole. The old file stays as it was when writing fails or the producer
 // throws (the exception is passed on).
-WriteStatus WriteFileSafely(const std::string& path, const ByteProducer& produce);
+WriteStatus WriteFileSafely(const std::string& path, const ByteProducer& produce, const WriteOptions& options = {});
+
+// Removes the temporary files of saves into folder (".zefkon.PID.N.tmp", exactly that
+// pattern) whose process no longer runs: regular files of this user only. Returns how many.
+int RemoveStaleTemporaryFiles(const std::string& folder);
 
 // True for an existing regular file (or a link to one); never throws.
 bool IsRegularFile(const std::string& path);
+
+// True for a regular file of this user, itself and not a link; never throws.
+bool IsOwnRegularFile(const std::string& path);
 
 enum class FileRead { Ok, Unreadable, NotRegular, TooLarge, OutOfMemory };
 

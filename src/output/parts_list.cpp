@@ -145,7 +145,8 @@ ExportStatus WriteExportFile(const std::string& path, const OwnedList& plan) {
     data += line;
     data += "\r\n";
   }
-  const WriteStatus w = WriteFileSafely(path, data);
+  // A fixed name in whatever folder is current: a link planted there is replaced, not written through.
+  const WriteStatus w = WriteFileSafely(path, data, kFixedName);
   if (!w.ok) {
     status.message = "Die Stückliste kann nicht nach \"" + path + "\" geschrieben werden.\n" + w.message;
     return status;

@@ -193,10 +193,22 @@ QLabel* MakePanel(const char* name, const char* hint, int width) {
 
 }  // namespace
 
-TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
+namespace {
+
+std::vector<std::string> BytesOf(const QStringList& arguments) {
+  std::vector<std::string> bytes;
+  for (const QString& a : arguments) bytes.push_back(FileBytes(a));
+  return bytes;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : TMainForm(BytesOf(arguments), parent) {}
+
+TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
+    : QMainWindow(parent), arguments_(std::move(arguments)) {
   setObjectName("MainForm");
   setWindowTitle(kTitle);
-  for (const QString& a : arguments) arguments_.push_back(FileBytes(a));
   printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
 
   CreateWidgets();

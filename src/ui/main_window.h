@@ -33,6 +33,9 @@ class TMainForm : public QMainWindow, public EditorHost {
  public:
   // arguments: the command-line arguments after the program name.
   explicit TMainForm(const QStringList& arguments, QWidget* parent = nullptr);
+  // The same with the arguments as the file system's bytes (argv), so that a plan whose name is
+  // no valid UTF-8 opens too.
+  explicit TMainForm(std::vector<std::string> arguments, QWidget* parent = nullptr);
   ~TMainForm() override;
 
   Editor& Core() { return *editor_; }

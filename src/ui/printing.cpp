@@ -1,6 +1,7 @@
 // Sheets and text lines onto a QPrinter: print jobs per sheet on paper, pages of one document in a file.
 #include "ui/printing.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "output/parts_list.h"
+#include "ui/output_file.h"
 #include "ui/qt_canvas.h"
 
 namespace zefkon {
@@ -22,7 +24,7 @@ constexpr const char* kDeviceFailed = "Der Drucker kann nicht beschrieben werden
 // because a second job would overwrite the file with its last sheet.
 class QtSheetPrinter : public SheetPrinter {
  public:
-  QtSheetPrinter(QPrinter& printer, bool oneDocument) : printer_(printer), oneDocument_(oneDocument) {}
+  QtSheetPrinter(QPagedPaintDevice& printer, bool oneDocument) : printer_(printer), oneDocument_(oneDocument) {}
 
   Canvas* BeginSheet() override {
     if (canvas_ && oneDocument_) return printer_.newPage() ? canvas_.get() : nullptr;
@@ -49,10 +51,56 @@ class QtSheetPrinter : public SheetPrinter {
   }
 
  private:
-  QPrinter& printer_;
+  QPagedPaintDevice& printer_;
   bool oneDocument_;
   std::unique_ptr<QtCanvas> canvas_;
 };
+
+// A PDF file is written through a checked temporary file, so that a full disk is reported and
+// never leaves an empty or cut document in place of the old one.
+bool WritesPdfFile(const QPrinter& printer) {
+  return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+}
+
+std::string PdfFileOf(const QPrinter& printer) { return QFile::encodeName(printer.outputFileName()).toStdString(); }
+
+// The sheets of the request on the printer's page; a German message when there is nothing to print.
+std::string PlanSheets(const QPrinter& printer, PrintRequest request, const RenderInput& input, PrintPlan& plan) {
+  PrintablePageMm(printer, request.pageWidthMm, request.pageHeightMm);
+  Bounds box;
+  const bool hasExtent = input.plan && PrintExtent(*input.plan, input.layers, box);
+  plan = MakePrintPlan(request, hasExtent, box);
+  return plan.error;
+}
+
+std::string PrintSheets(QPagedPaintDevice& device, bool oneDocument, const PrintPlan& plan, const RenderInput& input,
+                        const PrintDisplay& display) {
+  QtSheetPrinter sheets(device, oneDocument);
+  std::string error = PrintPages(plan, sheets, input, display);
+  if (!sheets.Finish() && error.empty()) error = kDeviceFailed;
+  return error;
+}
+
+std::string PrintLines(QPagedPaintDevice& device, const std::vector<std::string>& utf8Lines) {
+  QPainter painter;
+  if (!painter.begin(&device)) return kDeviceFailed;
+  QFont font("Arial");
+  font.setPointSize(12);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  const QFontMetrics metrics(painter.font(), &device);
+  const std::vector<size_t> starts = PrintedPageStarts(utf8Lines.size(), metrics.lineSpacing(), device.height());
+  for (size_t page = 0; page < starts.size(); ++page) {
+    if (page > 0 && !device.newPage()) return kDeviceFailed;
+    const size_t end = page + 1 < starts.size() ? starts[page + 1] : utf8Lines.size();
+    int y = 0;
+    for (size_t i = starts[page]; i < end; ++i) {
+      painter.drawText(0, y + metrics.ascent(), QString::fromStdString(utf8Lines[i]));
+      y += metrics.lineSpacing();
+    }
+  }
+  return painter.end() ? std::string() : kDeviceFailed;
+}
 
 }  // namespace
 
@@ -80,37 +128,24 @@ PrintDisplay PrintDisplayOf(const ZefSettings& s) {
 
 std::string PrintPlanSheets(QPrinter& printer, PrintRequest request, const RenderInput& input,
                             const PrintDisplay& display, SheetJobs jobs) {
-  PrintablePageMm(printer, request.pageWidthMm, request.pageHeightMm);
-  Bounds box;
-  const bool hasExtent = input.plan && PrintExtent(*input.plan, input.layers, box);
-  const PrintPlan plan = MakePrintPlan(request, hasExtent, box);
-  if (!plan.error.empty()) return plan.error;
   const bool oneDocument = jobs == SheetJobs::ByDevice ? PrintsToFile(printer) : jobs == SheetJobs::OneDocument;
-  QtSheetPrinter sheets(printer, oneDocument);
-  std::string error = PrintPages(plan, sheets, input, display);
-  if (!sheets.Finish() && error.empty()) error = kDeviceFailed;
-  return error;
+  if (oneDocument && WritesPdfFile(printer)) return PrintPlanToPdf(PdfFileOf(printer), printer, request, input, display);
+  PrintPlan plan;
+  if (std::string error = PlanSheets(printer, request, input, plan); !error.empty()) return error;
+  return PrintSheets(printer, oneDocument, plan, input, display);
+}
+
+std::string PrintPlanToPdf(const std::string& path, const QPrinter& layout, const PrintRequest& request,
+                           const RenderInput& input, const PrintDisplay& display) {
+  PrintPlan plan;
+  if (std::string error = PlanSheets(layout, request, input, plan); !error.empty()) return error;
+  return WritePdfFile(path, layout, [&](QPagedPaintDevice& pdf) { return PrintSheets(pdf, true, plan, input, display); });
 }
 
 std::string PrintTextLines(QPrinter& printer, const std::vector<std::string>& utf8Lines) {
-  QPainter painter;
-  if (!painter.begin(&printer)) return kDeviceFailed;
-  QFont font("Arial");
-  font.setPointSize(12);
-  painter.setFont(font);
-  painter.setPen(Qt::black);
-  const QFontMetrics metrics(painter.font(), &printer);
-  const std::vector<size_t> starts = PrintedPageStarts(utf8Lines.size(), metrics.lineSpacing(), printer.height());
-  for (size_t page = 0; page < starts.size(); ++page) {
-    if (page > 0 && !printer.newPage()) return kDeviceFailed;
-    const size_t end = page + 1 < starts.size() ? starts[page + 1] : utf8Lines.size();
-    int y = 0;
-    for (size_t i = starts[page]; i < end; ++i) {
-      painter.drawText(0, y + metrics.ascent(), QString::fromStdString(utf8Lines[i]));
-      y += metrics.lineSpacing();
-    }
-  }
-  return painter.end() ? std::string() : kDeviceFailed;
+  if (WritesPdfFile(printer))
+    return WritePdfFile(PdfFileOf(printer), printer, [&](QPagedPaintDevice& pdf) { return PrintLines(pdf, utf8Lines); });
+  return PrintLines(printer, utf8Lines);
 }
 
 bool ExecPrintDialog(QPrinter& printer, bool selectionExists, QWidget* parent, bool& selection) {

@@ -37,6 +37,13 @@ enum class SheetJobs { ByDevice, OnePerSheet, OneDocument };
 std::string PrintPlanSheets(QPrinter& printer, PrintRequest request, const RenderInput& input,
                             const PrintDisplay& display, SheetJobs jobs = SheetJobs::ByDevice);
 
+// Prints the sheets of plan as one PDF document into the file at path (the file system's
+// bytes), with the page layout and resolution of layout. The file is written through a
+// temporary one that is checked and flushed: on a failure (a full disk) the old file stays.
+// PrintPlanSheets takes this way for a printer that writes a PDF file.
+std::string PrintPlanToPdf(const std::string& path, const QPrinter& layout, const PrintRequest& request,
+                           const RenderInput& input, const PrintDisplay& display);
+
 // Prints the lines as a plain text device in one job: "Arial" 12 points, top to
 // bottom, a new page when the page is full. Returns a German message on failure.
 std::string PrintTextLines(QPrinter& printer, const std::vector<std::string>& utf8Lines);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace zefkon {
@@ -84,6 +85,59 @@ TEST_F(ProgramFolderTest, StateFolderFollowsXdgStateHomeOrHome) {
   if (home && *home) {
     EXPECT_EQ(UserStateFolder(), std::string(home) + "/.local/state/zefkon/");
   }
+}
+
+// Without a home folder the state folder lies in the shared temporary folder: it is used only
+// when it is a folder of this user that no one else may enter.
+TEST_F(ProgramFolderTest, AStateFolderInTheSharedTemporaryFolderMustBePrivate) {
+  struct Case {
+    const char* what;
+    std::string folder;
+    bool ok;
+    const char* reason;
+  } cases[] = {
+      {"new", root_ + "new/", true, ""},
+      {"open to all, of this user", root_ + "open/", true, ""},
+      {"a link to a folder", root_ + "link/", false, "ist kein Ordner"},
+      {"a file", root_ + "file/", false, "ist kein Ordner"},
+      {"under a missing folder", root_ + "missing/deeper/", false, "kann nicht angelegt werden"},
+  };
+  Make("open");
+  fs::permissions(root_ + "open", fs::perms::all);
+  Make("elsewhere");
+  fs::create_directory_symlink(root_ + "elsewhere", root_ + "link");
+  { std::ofstream(root_ + "file") << "x"; }
+  for (const Case& c : cases) {
+    std::string problem;
+    EXPECT_EQ(MakePrivateFolder(c.folder, problem), c.ok) << c.what;
+    EXPECT_NE(problem.find(c.reason), std::string::npos) << c.what << ": " << problem;
+    if (!c.ok) continue;
+    struct stat st {};
+    ASSERT_EQ(::lstat(c.folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << c.what;
+  }
+  if (::geteuid() == 0) {
+    Make("theirs");
+    ASSERT_EQ(::chown((root_ + "theirs").c_str(), 65534, 65534), 0);
+    std::string problem;
+    EXPECT_FALSE(MakePrivateFolder(root_ + "theirs/", problem));
+    EXPECT_NE(problem.find("gehört einem anderen Benutzer"), std::string::npos) << problem;
+  }
+
+  // Without HOME and XDG_STATE_HOME: the private folder named by the user's number.
+  const char* home = std::getenv("HOME");
+  const std::string oldHome = home ? home : "";
+  ::unsetenv("HOME");
+  ::unsetenv("XDG_STATE_HOME");
+  const std::string expected = "/tmp/zefkon-" + std::to_string(::geteuid()) + "/";
+  EXPECT_EQ(UserStateFolder(), expected);
+  std::string problem;
+  EXPECT_EQ(TempFolderFor("/usr/share/zefkon/", &problem), expected) << problem;
+  struct stat st {};
+  ASSERT_EQ(::lstat(expected.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  if (home) ::setenv("HOME", oldHome.c_str(), 1);
 }
 
 }  // namespace

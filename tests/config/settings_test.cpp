@@ -172,6 +172,8 @@ TEST_F(SettingsFileTest, EachKindOfValueReadsAndIsWrittenBackNormalised) {
       // Too large for a double: the default rather than infinity.
       {"Schließen", "Quertoleranz", "1e999", [](auto& s) { EXPECT_EQ(s.CrossTolerance, 2.0); }, " 2.00"},
       {"Schließen", "Quertoleranz", "1e-999", [](auto& s) { EXPECT_EQ(s.CrossTolerance, 0.0); }, " 0.00"},
+      // Denormal: zero, as a plan's settings entry holding it is read too (a step that small overflows).
+      {"Bildschirm", "FangX", "1e-310", [](auto& s) { EXPECT_EQ(s.SnapX, 0.0); }, " 0.00"},
       {"Bildschirm", "Textgröße", "1.25", [](auto& s) { EXPECT_EQ(s.TextSize, 1.25); }, " 1.25"},
       {"Bildschirm", "RasterX", "2.5", [](auto& s) { EXPECT_EQ(s.GridX, 2.5); }, " 2.50"},
       // Degrees in the file, radians in memory.

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <limits>
+#include <numbers>
 #include <sstream>
 
 #include "editor/network.h"
@@ -93,6 +95,14 @@ TEST(ScriptLines, BadLinesStopWithTheirNumberAndStatusTwo) {
       {"click 1 2 sideways\n", "Zeile 1: unbekannte Taste \"sideways\" (left, right, middle, shift, ctrl, alt)"},
       {"window 0 0 0 0\n", "Zeile 1: kein brauchbarer Ausschnitt"},
       {"answer maybe\n", "Zeile 1: unbekannte Antwort \"maybe\""},
+      // An empty path word is no name at all (it used to end the program).
+      {"start\nanswer file \"\"\n", "Zeile 2: \"answer\": ein leerer Pfad (\"\") ist kein Datei- oder Ordnername"},
+      {"start\ntrack \"\" 24188\n", "Zeile 2: \"track\": ein leerer Pfad (\"\") ist kein Datei- oder Ordnername"},
+      {"start\ntrack . \"\"\n", "Zeile 2: \"track\": ein leerer Pfad (\"\") ist kein Datei- oder Ordnername"},
+      {"start\nsymbol \"\" HAUS\n", "Zeile 2: \"symbol\": ein leerer Pfad (\"\") ist kein Datei- oder Ordnername"},
+      {"start\nsave \"\"\n", "Zeile 2: \"save\": ein leerer Pfad (\"\") ist kein Datei- oder Ordnername"},
+      {"start\nshot \"\"\n", "Zeile 2: \"shot\": ein leerer Pfad (\"\") ist kein Datei- oder Ordnername"},
+      {"start \"\"\n", "Zeile 1: \"start\": ein leerer Pfad (\"\") ist kein Datei- oder Ordnername"},
   };
   for (const Case& c : cases) {
     Play p;
@@ -106,6 +116,45 @@ TEST(ScriptLines, WordsQuotesAndComments) {
   std::string error;
   ASSERT_TRUE(ScriptRunner::SplitWords("answer text \"a \\\"b\\\" # c\" 2.5 # tail", w, error));
   EXPECT_EQ(w, (std::vector<std::string>{"answer", "text", "a \"b\" # c", "2.5"}));
+}
+
+// A damaged plan's settings entry may hold any number: each is checked as the settings file's
+// numbers are (not finite: the default; denormal: zero), so a new piece never lands at infinity
+// or NaN; a step so fine that snapping overflows snaps nothing.
+TEST(DamagedPlanSettings, NumbersAreCheckedAsTheSettingsFileChecksThem) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double stored, snap, grid, text, tolerance;
+  } cases[] = {
+      {5e-324, 0, 0, 0, 0},       {-1e-310, 0, 0, 0, 0},   {inf, 1, 5, 1, 2},  {-inf, 1, 5, 1, 2},
+      {nan, 1, 5, 1, 2},          {2.5, 2.5, 2.5, 2.5, 2.5}, {2.5e-308, 2.5e-308, 2.5e-308, 2.5e-308, 2.5e-308},
+  };
+  for (const Case& c : cases) {
+    Play p;
+    OwnedList plan;
+    auto setting = std::make_unique<TZefSetting>();
+    PlanSettings& s = setting->S;
+    s.SnapOn = true;
+    s.SnapX = s.SnapY = s.GridX = s.GridY = s.TextSize = c.stored;
+    s.LengthTolerance = s.CrossTolerance = s.AngleTolerance = c.stored;
+    plan.push_back(std::move(setting));
+    const std::string file = p.dir() + "/damaged.glp";
+    ASSERT_TRUE(TZefArchive().WritePlan(file, plan).ok);
+    ASSERT_EQ(p.Run("start " + file + "\nwindow -200 -300 800 450\n" + Track("24188") + "do DropTrackButton\nclick 10 20\n"),
+              0)
+        << c.stored << ": " << p.err.str();
+    const ZefSettings& got = p.ed().Settings;
+    EXPECT_EQ(got.SnapX, c.snap) << c.stored;
+    EXPECT_EQ(got.SnapY, c.snap) << c.stored;
+    EXPECT_EQ(got.GridX, c.grid) << c.stored;
+    EXPECT_EQ(got.TextSize, c.text) << c.stored;
+    EXPECT_EQ(got.LengthTolerance, c.tolerance) << c.stored;
+    EXPECT_DOUBLE_EQ(got.AngleTolerance, std::isfinite(c.stored) ? c.tolerance : std::numbers::pi / 180) << c.stored;
+    ASSERT_EQ(p.ed().PlanList.size(), 1u) << c.stored;
+    const TZefConnect* end = Play::End(p.Track(0), 0);
+    EXPECT_NEAR(end->X, 10, 1) << c.stored;
+    EXPECT_NEAR(end->Y, 20, 1) << c.stored;
+  }
 }
 
 TEST(Placing, FreeThenAtAFreeEndOfACurveContinuesItExactly) {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "editor/script.h"
@@ -265,6 +267,84 @@ TEST_F(Select, AMissingFolderCostsNoObjectOnCutEvenForRoot) {
   Run("key F2\n");
   EXPECT_EQ(ed().PlanList.size(), 1u);
   Run("do UndoMenu\n");
+  EXPECT_EQ(ed().PlanList.size(), 2u);
+}
+
+// The clipboard is shared by the running copies of the program: copy in one, paste in another.
+// A copy that starts while another runs keeps the clipboard; only the first to start after all
+// have ended removes it.
+TEST_F(Select, RunningCopiesShareTheClipboardAndNoneRemovesItUnderAnother) {
+  Line(2);
+  Run("click " + Mid(0) + "\ndo CopyMenu\n");
+  const std::string clip = dir_ / "COPY.TMP";
+  ASSERT_TRUE(IsOwnRegularFile(clip));
+  std::ostringstream out2, err2;
+  auto second = std::make_unique<ScriptRunner>(out2, err2, dir_.path());
+  std::istringstream start("start\nwindow -200 -300 800 450\ndo InsertMenu\n");
+  ASSERT_EQ(second->Run(start), 0) << err2.str();
+  EXPECT_TRUE(IsOwnRegularFile(clip)) << "a second copy removed the first one's clipboard";
+  ASSERT_EQ(second->editor().PlanList.size(), 1u) << "pasted in the other window";
+  EXPECT_TRUE(IsA<TZefTrackSet>(second->editor().PlanList[0].get()));
+
+  // The first ends; a third starts while the second runs: the clipboard stays.
+  runner_.reset();
+  {
+    std::ostringstream o, e;
+    ScriptRunner third(o, e, dir_.path());
+    std::istringstream s3("start\n");
+    ASSERT_EQ(third.Run(s3), 0) << e.str();
+    EXPECT_TRUE(third.editor().PasteAvailable());
+  }
+  second.reset();
+  // All have ended: the next start removes what was left.
+  std::ostringstream o, e;
+  ScriptRunner fourth(o, e, dir_.path());
+  std::istringstream s4("start\n");
+  ASSERT_EQ(fourth.Run(s4), 0) << e.str();
+  EXPECT_FALSE(std::filesystem::exists(clip));
+  EXPECT_FALSE(fourth.editor().PasteAvailable());
+}
+
+// The clipboard's fixed name in a folder others may write: a link planted there is replaced by
+// the clipboard (its user's alone), the file it pointed to is never written, and a link or
+// another user's file at the name is never offered for pasting.
+TEST_F(Select, ALinkPlantedAtTheClipboardIsReplacedNotWrittenThrough) {
+  Line(2);
+  const std::filesystem::path clip = dir_ / "COPY.TMP", victim = dir_ / "victim.txt";
+  { std::ofstream(victim) << "victim"; }
+  std::filesystem::create_symlink(victim, clip);
+  EXPECT_FALSE(ed().PasteAvailable());
+  Run("click " + Mid(0) + "\ndo CopyMenu\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(clip));
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "victim");
+  struct stat st {};
+  ASSERT_EQ(::stat(clip.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u);
+  EXPECT_TRUE(ed().PasteAvailable());
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(clip.c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(ed().PasteAvailable()) << "another user's file at the name";
+  }
+}
+
+// Without a folder fit for it the program says at start that it cannot keep the clipboard, and
+// copying says so too instead of writing somewhere else; undo lives in memory and still works.
+TEST_F(Select, WithoutAFolderForTheClipboardTheProgramSaysSo) {
+  ed().TempDir.clear();
+  ed().TempDirProblem = "Der Ordner \"/tmp/zefkon-0\" gehört einem anderen Benutzer.";
+  Line(2);
+  EXPECT_NE(out_.str().find("message: Die Zwischenablage ist nicht verfügbar. Der Ordner"),
+            std::string::npos)
+      << out_.str();
+  Run("click " + Mid(0) + "\ndo CutMenu\n");
+  EXPECT_EQ(ed().PlanList.size(), 2u) << "nothing is cut that cannot be put on the clipboard";
+  EXPECT_NE(out_.str().find("message: Die Zwischenablage kann nicht geschrieben werden. Der Ordner"),
+            std::string::npos)
+      << out_.str();
+  EXPECT_FALSE(ed().PasteAvailable());
+  EXPECT_FALSE(std::filesystem::exists("COPY.TMP")) << "written into the current folder instead";
+  Run("key Del\ndo UndoMenu\n");
   EXPECT_EQ(ed().PlanList.size(), 2u);
 }
 

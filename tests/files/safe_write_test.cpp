@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -152,6 +153,87 @@ TEST_F(SafeWrite, FailuresSayWhyInGerman) {
   }
   for (int err : {ENOENT, ENOTDIR, EACCES, EPERM, EROFS, ENOSPC, EDQUOT, EISDIR, ENAMETOOLONG, EIO})
     EXPECT_EQ(FileErrorText(err).find(std::strerror(err)), std::string::npos) << err;
+}
+
+// A link the user made to his plan is saved through; a link at one of the program's fixed
+// names is replaced by the new file and its target is never touched, dangling or not.
+TEST_F(SafeWrite, ALinkAtTheNameIsFollowedOnlyWhenAskedTo) {
+  const fs::path victim = dir / "victim", name = dir / "CALC.001";
+  struct Case {
+    const char* what;
+    WriteOptions options;
+    bool victimExists, nameStaysLink;
+  } cases[] = {
+      {"the user's link", WriteOptions{}, true, true},
+      {"fixed name", kFixedName, true, false},
+      {"fixed name, dangling link", kFixedName, false, false},
+      {"private fixed name", kPrivateFixedName, true, false},
+  };
+  for (const Case& c : cases) {
+    fs::remove(victim);
+    fs::remove(name);
+    if (c.victimExists) std::ofstream(victim) << "victim";
+    fs::create_symlink(victim, name);
+    const WriteStatus s = WriteFileSafely(name.string(), "neu", c.options);
+    ASSERT_TRUE(s.ok) << c.what << ": " << s.message;
+    EXPECT_EQ(fs::is_symlink(name), c.nameStaysLink) << c.what;
+    EXPECT_EQ(ReadBack(name), "neu") << c.what;
+    if (!c.nameStaysLink) {
+      EXPECT_EQ(fs::exists(victim), c.victimExists) << c.what << ": no file made through the link";
+      if (c.victimExists) {
+        EXPECT_EQ(ReadBack(victim), "victim") << c.what;
+      }
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(name.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u) << "the private file is its user's alone";
+  // A device at a fixed name is refused rather than written.
+  fs::remove(name);
+  fs::create_symlink("/dev/null", name);
+  EXPECT_TRUE(WriteFileSafely(name.string(), "x", kFixedName).ok);
+  EXPECT_FALSE(fs::is_symlink(name));
+}
+
+// The temporary file is always a new one: a link planted at its name is passed over, never written through.
+TEST_F(SafeWrite, ALinkPlantedAtTheTemporaryNameIsNotWrittenThrough) {
+  const fs::path victim = dir / "victim";
+  std::ofstream(victim) << "victim";
+  const fs::path planted = dir / (".zefkon." + std::to_string(::getpid()) + ".0.tmp");
+  fs::create_symlink(victim, planted);
+  const WriteStatus s = WriteFileSafely((dir / "plan.glp").string(), "plan");
+  ASSERT_TRUE(s.ok) << s.message;
+  EXPECT_EQ(ReadBack(victim), "victim");
+  EXPECT_EQ(ReadBack(dir / "plan.glp"), "plan");
+  EXPECT_TRUE(fs::is_symlink(planted)) << "this process still runs: its names are not stale";
+}
+
+// A save cut off by kill -9 leaves its temporary file; the next save into that folder removes
+// those of processes that no longer run, and nothing else.
+TEST_F(SafeWrite, StaleTemporaryFilesOfDeadProcessesGoAtTheNextSave) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child), self = std::to_string(::getpid());
+  const std::string stale[] = {".zefkon." + dead + ".0.tmp", ".zefkon." + dead + ".17.tmp"};
+  const std::string kept[] = {
+      ".zefkon." + self + ".5.tmp",  // this process: a save may be under way
+      ".zefkon.1.0.tmp",             // a running process
+      ".zefkon." + dead + ".0.tmp~", "zefkon." + dead + ".0.tmp", ".zefkon." + dead + ".x.tmp",
+      ".zefkon." + dead + ".0.TMP",  ".zefkon.0" + dead + ".0.tmp", ".zefkon." + dead + ".tmp",
+      "plan.glp.tmp",
+  };
+  for (const std::string& n : stale) std::ofstream(dir / n) << "half";
+  for (const std::string& n : kept) std::ofstream(dir / n) << "keep";
+  fs::create_directory(dir / (".zefkon." + dead + ".1.tmp"));  // not a file
+  fs::create_symlink(dir / "plan.glp.tmp", dir / (".zefkon." + dead + ".2.tmp"));
+
+  ASSERT_TRUE(WriteFileSafely((dir / "plan.glp").string(), "plan").ok);
+  for (const std::string& n : stale) EXPECT_FALSE(fs::exists(dir / n)) << n;
+  for (const std::string& n : kept) EXPECT_TRUE(fs::exists(dir / n)) << n;
+  EXPECT_TRUE(fs::is_directory(dir / (".zefkon." + dead + ".1.tmp")));
+  EXPECT_TRUE(fs::is_symlink(dir / (".zefkon." + dead + ".2.tmp")));
 }
 
 }  // namespace

@@ -195,5 +195,20 @@ TEST_F(ExportFile, FailureIsReportedAndNothingIsLost) {
   EXPECT_EQ(ReadFile(Path() + "/keep"), "kept");
 }
 
+// CALC.001 has a fixed name in whatever folder is current: a link planted there is replaced by
+// the export, and the file it pointed to is never written.
+TEST_F(ExportFile, ALinkPlantedAtTheNameIsReplacedNotWrittenThrough) {
+  const std::string victim = Path() + ".victim";
+  std::ofstream(victim) << "victim";
+  std::filesystem::create_symlink(victim, Path());
+  OwnedList plan;
+  plan.push_back(NamedStraight("G1", 0, 0));
+  ASSERT_TRUE(WriteExportFile(Path(), plan).written);
+  EXPECT_FALSE(std::filesystem::is_symlink(Path()));
+  EXPECT_EQ(ReadFile(Path()), "G1\r\n");
+  EXPECT_EQ(ReadFile(victim), "victim");
+  std::filesystem::remove(victim);
+}
+
 }  // namespace
 }  // namespace zefkon

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <cmath>
+#include <filesystem>
 
 #include "app/tool_dump.h"
 #include "files/archive.h"
@@ -95,6 +96,27 @@ std::string Layout(QMenu* menu) {
     s += a->isSeparator() ? "|" : a->objectName().toStdString();
   }
   return s;
+}
+
+// The plan named on the command line is opened by the file system's bytes, whether or not they
+// are valid UTF-8; a name that is no file is said to be one.
+TEST_F(MainWindowTest, APlanNamedOnTheCommandLineOpensByItsBytes) {
+  const std::string file = Path("") + "/Gleis\xff" "plan.glp";
+  OwnedList plan = testing::MakeMixedPlan(3);
+  ASSERT_TRUE(TZefArchive().WritePlan(file, plan).ok);
+  {
+    TestForm form(std::vector<std::string>{file});
+    Activate(form);
+    EXPECT_EQ(form.Core().PlanList.size(), plan.size());
+    EXPECT_EQ(form.Core().PlanFileName, file);
+    EXPECT_TRUE(form.messages.empty());
+  }
+  TestForm missing(std::vector<std::string>{Path("") + "/fehlt\xff.glp"});
+  Activate(missing);
+  EXPECT_TRUE(missing.Core().PlanList.empty());
+  ASSERT_EQ(missing.messages.size(), 1u);
+  EXPECT_NE(missing.messages[0].find("kann nicht geöffnet werden: die Datei ist nicht vorhanden."), std::string::npos);
+  std::filesystem::remove(file);  // the temporary folder cannot name it to remove it
 }
 
 TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrderWithSeparators) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -18,6 +19,7 @@
 #include "output/parts_list.h"
 #include "output/print_partition.h"
 #include "pdf_reader.h"
+#include "support/full_disk.h"
 
 namespace zefkon {
 namespace {
@@ -244,6 +246,35 @@ TEST_F(PdfPrint, AFileThatCannotBeWrittenIsReported) {
   in.plan = &plan;
   auto printer = PdfPrinter(File("missing/folder/x.pdf"));
   EXPECT_FALSE(PrintPlanSheets(*printer, PrintRequest{}, in, PrintDisplay{}).empty());
+}
+
+// The window's PDF printing on a full disk: the plan's sheets and the parts list both report it
+// in German and leave the old file as it was (the PDF writer itself reports no failed write).
+TEST_F(PdfPrint, AFullDiskIsReportedAndTheOldFileKept) {
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("voll"));
+  testing::FullDisk disk(File("voll").toStdString());
+  if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+  const QString file = File("voll/plan.pdf");
+  {
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("alt");
+  }
+  ASSERT_TRUE(disk.Fill());
+  const OwnedList plan = MeasuredPlan();
+  RenderInput in;
+  in.plan = &plan;
+  PrintRequest request;
+  request.scale = 1;
+  auto printer = PdfPrinter(file);
+  const std::string sheets = PrintPlanSheets(*printer, request, in, PrintDisplay{});
+  EXPECT_NE(sheets.find("der Datenträger ist voll"), std::string::npos) << sheets;
+  const std::string list = PrintTextLines(*printer, PrintedListLines(ComputePartsList(plan)));
+  EXPECT_NE(list.find("der Datenträger ist voll"), std::string::npos) << list;
+  QFile old(file);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), "alt");
+  EXPECT_EQ(QDir(File("voll")).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "plan.pdf"}));
 }
 
 TEST_F(PdfPrint, PartsListLinesFillPagesInOrder) {

@@ -7,11 +7,17 @@
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "files/archive.h"
 #include "model/connect.h"
 #include "model/drawing.h"
 #include "model/tracks.h"
 #include "pdf_reader.h"
+#include "support/full_disk.h"
 
 namespace zefkon {
 namespace {
@@ -105,7 +111,7 @@ TEST_F(ToolPrint, FailuresSayWhyAndKeepTheOldFile) {
       {{"print", plan, File("good.pdf"), "--scale", "-1"}, 2, "Ungültiger Maßstab"},
       {{"print", plan, File("good.pdf"), "--page", "B5"}, 2, "Unbekanntes Papierformat"},
       {{"print", plan, File("good.pdf"), "--area", "0", "0", "0", "5"}, 2, "keine Fläche"},
-      {{"print", plan, File("kein/ordner/x.pdf")}, 1, "Drucker"},
+      {{"print", plan, File("kein/ordner/x.pdf")}, 1, "nicht vorhanden"},
   };
   for (const Case& c : cases) {
     const Result r = Run(c.args);
@@ -115,7 +121,72 @@ TEST_F(ToolPrint, FailuresSayWhyAndKeepTheOldFile) {
     EXPECT_EQ(good.readAll(), "%PDF good");
     good.close();
   }
-  EXPECT_EQ(QDir(dir_.path()).entryList({"*.tmp-*"}), QStringList{});
+  EXPECT_EQ(QDir(dir_.path()).entryList({"*.tmp-*", ".zefkon.*"}, QDir::Files | QDir::Hidden), QStringList{});
+}
+
+// On a full disk every file the tool writes fails with exit 1 and a German reason, and the old
+// file stays as it was: the PDF writer does not report a failed write itself, and a PNG used to
+// be cut off over the old one. Runs where a small file system may be mounted (as root).
+TEST_F(ToolPrint, AFullDiskFailsAndKeepsTheOldFile) {
+  const QString plan = WritePlan();
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("voll"));
+  testing::FullDisk disk(File("voll").toStdString());
+  if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+  const QString script = File("shot.txt");
+  {
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("start\nsurface 300 200\nshot \"" + File("voll/shot.png") + "\"\n").toUtf8());
+  }
+  const char* names[] = {"plan.pdf", "render.png", "thumb.png", "shot.png"};
+  for (const char* name : names) {
+    QFile old(File("voll/") + name);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("alt");
+  }
+  ASSERT_TRUE(disk.Fill());
+  struct Case {
+    QStringList args;
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {{"print", plan, File("voll/plan.pdf"), "--scale", "1"}, "plan.pdf", "der Datenträger ist voll"},
+      {{"render", plan, File("voll/render.png"), "--size", "800x600"}, "render.png", "der Datenträger ist voll"},
+      {{"thumbnail", plan, File("voll/thumb.png"), "256"}, "thumb.png", "der Datenträger ist voll"},
+      {{"play", script}, "shot.png", "Zeile 3: Die Datei"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.code, 1) << c.args.join(' ').toStdString() << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("voll"), std::string::npos) << r.err;
+    QFile old(File("voll/") + c.file);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "alt") << c.file;
+  }
+  QStringList left = QDir(File("voll")).entryList(QDir::Files | QDir::Hidden);
+  left.sort();
+  EXPECT_EQ(left, (QStringList{"filler", "plan.pdf", "render.png", "shot.png", "thumb.png"}));
+}
+
+// A target whose name is no valid UTF-8 is written by its bytes, and no temporary file is left beside it.
+TEST_F(ToolPrint, ANameThatIsNoUtf8IsPrintedByItsBytes) {
+  namespace fs = std::filesystem;
+  const std::string folder = dir_.path().toStdString();
+  const std::string plan = WritePlan().toStdString();
+  const std::string target = folder + "/Plan\xff.pdf";
+  const std::string command = "QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 '" + std::string(ZEFKON_TOOL) +
+                              "' print '" + plan + "' '" + target + "' 2>'" + folder + "/err.txt'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(target, std::ios::binary);
+  std::string head(5, '\0');
+  ASSERT_TRUE(in.read(head.data(), 5)) << "no file by the name's bytes";
+  EXPECT_EQ(head, "%PDF-");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Plan\xff.pdf", "err.txt", "plan.glp"}));
+  fs::remove(target);  // the temporary folder cannot name it to remove it
 }
 
 TEST_F(ToolPrint, PartsListAsJsonTextAndExport) {
