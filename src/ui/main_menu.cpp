@@ -172,11 +172,7 @@ void TMainForm::CreateMenu() {
   }
 
   // The edit entries follow the plan at the moment the menu opens.
-  connect(findChild<QMenu*>("Bearbeiten1"), &QMenu::aboutToShow, this, [this] {
-    EnableEntry(Action("UndoMenu"), editor_->UndoAvailable());
-    EnableEntry(Action("InsertMenu"), editor_->PasteAvailable());
-    MainMenueCheckGrayEntry();
-  });
+  connect(findChild<QMenu*>("Bearbeiten1"), &QMenu::aboutToShow, this, [this] { WorkOutEditEntries(); });
   connect(findChild<QMenu*>("Programme1"), &QMenu::aboutToShow, this, [this] {
     EnableEntry(Action("GleiseditorMenu"), !editor_->EditorProgram().empty());
     EnableEntry(Action("TarnoviMenu"), !editor_->TarnoviProgram().empty());
@@ -184,6 +180,19 @@ void TMainForm::CreateMenu() {
 }
 
 QAction* TMainForm::Action(const char* name) const { return findChild<QAction*>(name); }
+
+void TMainForm::WorkOutEditEntries() {
+  EnableEntry(Action("UndoMenu"), editor_->UndoAvailable());
+  EnableEntry(Action("InsertMenu"), editor_->PasteAvailable());
+  MainMenueCheckGrayEntry();
+}
+
+bool TMainForm::IsEditShortcut(const QKeySequence& keys) const {
+  if (keys.isEmpty()) return false;
+  for (const QAction* a : findChild<QMenu*>("Bearbeiten1")->actions())
+    if (!a->isSeparator() && a->shortcut() == keys) return true;
+  return false;
+}
 
 void TMainForm::EnableEntry(QAction* a, bool enabled) {
   if (a) a->setEnabled(enabled && a->property(kHasCommand).toBool());
