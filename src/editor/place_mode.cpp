@@ -145,9 +145,16 @@ void Editor::PlaceSymbolPress(const MouseEvent& e) {
 
 void Editor::TurnMenu() {
   Host.ShowToolPanel(false);
-  if (SelectList.size() != 1) return;
-  auto* t = AsA<TZefTrackSet>(SelectList.front());
-  if (!t) return;
+  auto* t = SelectList.size() == 1 ? AsA<TZefTrackSet>(SelectList.front()) : nullptr;
+  if (!t) {
+    Host.SetStatusText("Drehen: Zuerst genau ein Gleis anwählen.");
+    return;
+  }
+  if (t->EndCount() < 2) {
+    // A buffer stop has no second end the joint could move to.
+    Host.SetStatusText("Drehen: Ein Gleis mit nur einem Ende (Prellbock) lässt sich nicht drehen.");
+    return;
+  }
   UndoList.Clear();
   Modified = true;
   t->DrawSelected(View);
