@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -249,45 +250,157 @@ void BM_Delete10kOf100k_WorkingView(benchmark::State& state) { DeleteOrCut(state
 void BM_Delete10kOf100k_WholePlan(benchmark::State& state) { DeleteOrCut(state, false, true); }
 void BM_CutAndPaste10kOf100k_WorkingView(benchmark::State& state) { DeleteOrCut(state, true, false); }
 
-// The release of a move of one track whose network holds 10,000 tracks (one line).
-void BM_MoveReleaseNetwork10k(benchmark::State& state) {
-  Screen s;
-  OwnedList line;
+// A line of n joined straights of 100 mm along y, from x = 0: one network.
+void AppendLine(OwnedList& plan, int n, double y) {
   TZefConnect* previous = nullptr;
   TZefSet* previousSet = nullptr;
-  for (int i = 0; i < 10000; ++i) {
+  for (int i = 0; i < n; ++i) {
     auto t = std::make_unique<TZefStraight>(100, 5, 30, 9, 16.5, 1);
     t->X = i * 100.0;
-    auto a = std::make_unique<TZefConnect>(nullptr, i * 100.0, 0, 30, 0, nullptr);
-    auto z = std::make_unique<TZefConnect>(nullptr, i * 100.0 + 100, 0, 30, kPi, nullptr);
+    t->Y = y;
+    auto a = std::make_unique<TZefConnect>(nullptr, i * 100.0, y, 30, 0, nullptr);
+    auto z = std::make_unique<TZefConnect>(nullptr, i * 100.0 + 100, y, 30, kPi, nullptr);
     TZefConnect *pa = a.get(), *pz = z.get();
     t->AddItem(std::move(a));
     t->AddItem(std::move(z));
     if (previous) testing::JoinEnds(previous, previousSet, pa, t.get());
     previous = pz;
     previousSet = t.get();
-    line.push_back(std::move(t));
+    plan.push_back(std::move(t));
   }
-  s.editor.PlanList = std::move(line);
+}
+
+// A press on (x, y), a move by (0, dy) pixels and the release: a move of what the press selects.
+void DragBy(Screen& s, double x, double y, int dy) {
+  s.editor.EditMode = 1;
+  MouseEvent e;
+  s.editor.View.WorldToScreen(x, y, e.x, e.y);
+  s.editor.MouseMove(e);
+  e.button = MouseButton::Left;
+  e.leftHeld = true;
+  s.editor.MouseDown(e);
+  e.button = MouseButton::None;
+  e.y += dy;
+  s.editor.MouseMove(e);
+  e.button = MouseButton::Left;
+  e.leftHeld = false;
+  s.editor.MouseUp(e);
+  s.Settle();
+}
+
+// The release of a move of one track whose network holds 10,000 tracks (one line).
+void BM_MoveReleaseNetwork10k(benchmark::State& state) {
+  Screen s;
+  AppendLine(s.editor.PlanList, 10000, 0);
   s.editor.View.SetWindow(-500, -300, 1500, 825);
   s.Settle();
   int dir = 1;
   for (auto _ : state) {
-    s.editor.EditMode = 1;
-    MouseEvent e;
-    s.editor.View.WorldToScreen(50, 0, e.x, e.y);
-    s.editor.MouseMove(e);
-    e.button = MouseButton::Left;
-    e.leftHeld = true;
-    s.editor.MouseDown(e);  // selects the first straight
-    e.button = MouseButton::None;
-    e.y += 5 * dir;
-    s.editor.MouseMove(e);
-    e.button = MouseButton::Left;
-    e.leftHeld = false;
-    s.editor.MouseUp(e);  // the line follows
-    s.Settle();
+    DragBy(s, 50, 0, 5 * dir);  // selects the first straight; the line follows
     dir = -dir;
+  }
+}
+
+// Undo and redo on a plan of 100,000 tracks, each timed with its repaint in a working view of
+// 4 m x 2.25 m (where the edit happened) at 1920 x 1080: the edit is done once, untimed; then each
+// iteration times the undo (the _Undo benchmarks) or the redo after an untimed undo (_Redo).
+enum class Edited { Delete10k, MoveNetwork10k, Place };
+
+struct UndoBench {
+  Screen s;
+  explicit UndoBench(Edited what) {
+    Editor& ed = s.editor;
+    if (what == Edited::MoveNetwork10k) {
+      AppendLine(ed.PlanList, 10000, -200);  // the line first: the view looks at its start
+      OwnedList rest = testing::MakeMixedPlan(90000);
+      for (ObjPtr& o : rest) ed.PlanList.push_back(std::move(o));
+    } else {
+      ed.PlanList = testing::MakeMixedPlan(100000);
+    }
+    ed.View.SetWindow(-100, -300, 3900, 1950);
+    s.Settle();
+    switch (what) {
+      case Edited::Delete10k:
+        for (int i = 0; i < 10000; ++i) ed.SelectList.push_back(ed.PlanList[static_cast<size_t>(i)].get());
+        ed.DeleteSelection();
+        break;
+      case Edited::MoveNetwork10k: DragBy(s, 50, -200, 7); break;
+      case Edited::Place: {
+        const std::string lib = std::string(ZEFKON_LIB_DIR);
+        ed.Settings.TrackLibraryDir = lib;
+        ed.Settings.CurrentLibrary = "MC_H0";
+        ed.CurrentTrack = "24188";
+        ed.EditMode = 5;
+        s.Click(1000, 1500);
+        ed.EditMode = 1;
+        break;
+      }
+    }
+    s.Settle();
+  }
+};
+
+void UndoOrRedo(benchmark::State& state, Edited what, bool redo) {
+  if (what == Edited::Place && !std::filesystem::exists(std::string(ZEFKON_LIB_DIR) + "MC_H0/24188.sym")) {
+    state.SkipWithError("library not generated");
+    return;
+  }
+  UndoBench b(what);
+  Editor& ed = b.s.editor;
+  if (!ed.UndoAvailable()) {
+    state.SkipWithError("the edit left no step");
+    return;
+  }
+  for (auto _ : state) {
+    if (redo) {
+      state.PauseTiming();
+      ed.Undo();
+      b.s.Settle();
+      state.ResumeTiming();
+      ed.Redo();
+    } else {
+      ed.Undo();
+    }
+    b.s.Settle();
+    state.PauseTiming();
+    if (!redo) {
+      ed.Redo();
+      b.s.Settle();
+    }
+    state.ResumeTiming();
+  }
+  state.counters["history_MB"] = static_cast<double>(ed.UndoList.Bytes()) / 1e6;
+}
+void BM_UndoDelete10kOf100k(benchmark::State& state) { UndoOrRedo(state, Edited::Delete10k, false); }
+void BM_RedoDelete10kOf100k(benchmark::State& state) { UndoOrRedo(state, Edited::Delete10k, true); }
+void BM_UndoMoveNetwork10kOf100k(benchmark::State& state) { UndoOrRedo(state, Edited::MoveNetwork10k, false); }
+void BM_RedoMoveNetwork10kOf100k(benchmark::State& state) { UndoOrRedo(state, Edited::MoveNetwork10k, true); }
+void BM_UndoPlaceOf100k(benchmark::State& state) { UndoOrRedo(state, Edited::Place, false); }
+void BM_RedoPlaceOf100k(benchmark::State& state) { UndoOrRedo(state, Edited::Place, true); }
+
+// The history's memory after 100 moves of a network of 10,000 tracks (in a plan of 10,000):
+// what the records hold by their own count, and the growth of the resident memory.
+long ResidentKB() {
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  long pages = 0, resident = 0;
+  if (f) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * 4;
+}
+
+void BM_HistoryOf100MovesOfNetwork10k(benchmark::State& state) {
+  for (auto _ : state) {
+    Screen s;
+    AppendLine(s.editor.PlanList, 10000, 0);
+    s.editor.View.SetWindow(-500, -300, 1500, 825);
+    s.Settle();
+    const long before = ResidentKB();
+    for (int i = 0; i < 100; ++i) DragBy(s, 50, 0, (i % 2) ? -5 : 5);
+    state.counters["steps"] = static_cast<double>(s.editor.UndoList.Steps());
+    state.counters["history_MB"] = static_cast<double>(s.editor.UndoList.Bytes()) / 1e6;
+    state.counters["rss_growth_MB"] = static_cast<double>(ResidentKB() - before) / 1e3;
   }
 }
 
@@ -303,6 +416,13 @@ BENCHMARK(BM_Delete10kOf100k_WorkingView)->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_Delete10kOf100k_WholePlan)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CutAndPaste10kOf100k_WorkingView)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MoveReleaseNetwork10k)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_UndoDelete10kOf100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RedoDelete10kOf100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UndoMoveNetwork10kOf100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RedoMoveNetwork10kOf100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UndoPlaceOf100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RedoPlaceOf100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HistoryOf100MovesOfNetwork10k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,24 +1,20 @@
 // zefkon: the desktop program.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QScreen>
-#include <QTranslator>
 #include <string>
 #include <vector>
 
+#include "ui/german_locale.h"
 #include "ui/main_window.h"
 
 int main(int argc, char** argv) {
+  zefkon::PrepareGermanEnvironment();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Zefkon 4");
   // Lets the desktop match the window to the menu entry and its icon.
   QGuiApplication::setDesktopFileName("zefkon");
   // The toolkit's own dialogs (files, colours, printing) speak German like the rest of the program.
-  QTranslator qtTranslator;
-  if (qtTranslator.load(QLocale(QLocale::German, QLocale::Germany), "qtbase", "_",
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&qtTranslator);
+  zefkon::UseGermanLocale(app);
 
   // The arguments as the file system's bytes: a plan's name need not be valid UTF-8. The
   // toolkit has taken its own options out of argv.

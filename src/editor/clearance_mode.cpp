@@ -26,6 +26,7 @@ void Editor::ClearanceProfileCommand() {
     Host.SetToolButtonDown(ToolButton::Cursor);
     ToolButtonPressed(ToolButton::Cursor);
   }
+  ShowPickPrompt();
   Host.RequestRepaint();
 }
 

@@ -696,6 +696,7 @@ void Editor::ObjectsInsideIn(bool indexed, double x1, double y1, double x2, doub
 void Editor::SetMode(int mode, int cursor) {
   EditMode = mode;
   Host.SetCursor(cursor);
+  ShowPickPrompt();
 }
 
 void Editor::ToolButtonPressed(ToolButton b) {
@@ -710,6 +711,7 @@ void Editor::ToolButtonPressed(ToolButton b) {
     DropSelection();
     EditMode = 1;
     Host.SetToolButtonDown(ToolButton::Cursor);
+    ShowPickPrompt();
     return;
   }
   if (EditMode == 11) SelectList.Clear();
@@ -731,6 +733,7 @@ void Editor::ToolButtonPressed(ToolButton b) {
     default: Host.SetCursor(kCursorDefault); break;  // the dialogs' buttons: the window opens them
   }
   Host.SetToolButtonDown(b);
+  ShowPickPrompt();
 }
 
 void Editor::ChooseTrack() {
@@ -746,6 +749,7 @@ void Editor::ChooseTrack() {
   // Cancelled or not, the next press places the current piece.
   Host.SetToolButtonDown(ToolButton::DropTrack);
   EditMode = 5;
+  ShowPickPrompt();
 }
 
 void Editor::ChooseSymbol() {

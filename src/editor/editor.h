@@ -203,6 +203,11 @@ class Editor {
   void SetMode(int mode, int cursor);
   // Back to select mode after a one-shot command: default cursor, CursorButton down.
   void BackToSelectMode();
+  // What the next click of a picking mode (gap ends, connect, clearance route) is for; empty in
+  // the other modes (editor/prompts.cpp).
+  std::string PickPrompt() const;
+  // Puts the prompt into the status bar when it changed, and takes an outdated one back.
+  void ShowPickPrompt();
 
   // --- interaction state of the mouse handlers ---
   bool MouseIsDown = false;
@@ -396,6 +401,7 @@ class Editor {
   bool bandShown_ = false;
   // The networks a drag moves are noted once, at its first step.
   bool dragNoted_ = false;
+  std::string shownPrompt_;  // the pick prompt the status bar shows, empty when none
 
   // --- the tool panel's buttons and their menu entries (added for the main window) ---
  public:

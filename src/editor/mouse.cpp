@@ -74,6 +74,7 @@ void Editor::MouseDown(const MouseEvent& e) {
   Host.ShowToolPanel(false);
   if (e.AltCtrlLeft()) EditMode = 4;
   if (auto press = HandlerFor(EditMode).press) (this->*press)(e);
+  ShowPickPrompt();  // a pick made, or a mode left by the press
 }
 
 void Editor::MouseMove(const MouseEvent& e) {

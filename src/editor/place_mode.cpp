@@ -41,7 +41,11 @@ void Editor::PlaceTrackPress(const MouseEvent& e) {
     TZefTrackSet* t = nullptr;
     TZefObj* part = nullptr;
     Edit.Name("Drehen");
-    const bool turnable = HitTrack(LastPoint.X, LastPoint.Y, t, part) && !TurnRefusedInLoop(*t);
+    bool turnable = HitTrack(LastPoint.X, LastPoint.Y, t, part) && !TurnRefusedInLoop(*t);
+    if (turnable && t->EndCount() < 2) {
+      Host.SetStatusText("Drehen: Ein Gleis mit nur einem Ende (Prellbock) lässt sich nicht drehen.");
+      turnable = false;
+    }
     if (turnable) Edit.ChangeNetwork(*t);
     const bool turned = turnable && TurnPiece(PlanList, *t);
     if (t) PlanChanged();
@@ -140,9 +144,17 @@ bool Editor::TurnRefusedInLoop(TZefTrackSet& t) {
 
 void Editor::TurnMenu() {
   Host.ShowToolPanel(false);
-  if (SelectList.size() != 1) return;
-  auto* t = AsA<TZefTrackSet>(SelectList.front());
-  if (!t || TurnRefusedInLoop(*t)) return;
+  auto* t = SelectList.size() == 1 ? AsA<TZefTrackSet>(SelectList.front()) : nullptr;
+  if (!t) {
+    Host.SetStatusText("Drehen: Zuerst genau ein Gleis anwählen.");
+    return;
+  }
+  if (t->EndCount() < 2) {
+    // A buffer stop has no second end the joint could move to.
+    Host.SetStatusText("Drehen: Ein Gleis mit nur einem Ende (Prellbock) lässt sich nicht drehen.");
+    return;
+  }
+  if (TurnRefusedInLoop(*t)) return;
   EditScope edit(*this, "Drehen");
   Modified = true;
   Edit.ChangeNetwork(*t);

@@ -32,7 +32,10 @@ constexpr int kCompleteRole = Qt::UserRole + 1;
 QString Number(double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%5.2f", v);
-  return QString::fromLatin1(buf);
+  QString text = QString::fromLatin1(buf);
+  // An offset a hair below zero rounds to "-0.00", which reads as a direction with nothing to go.
+  if (text.trimmed() == "-0.00") text = QString("0.00").rightJustified(text.size());
+  return text;
 }
 
 QString FromCp1252(const std::string& bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }

@@ -178,15 +178,7 @@ void TMainForm::CreateMenu() {
   }
 
   // The edit entries follow the plan at the moment the menu opens.
-  connect(findChild<QMenu*>("Bearbeiten1"), &QMenu::aboutToShow, this, [this] {
-    EnableEntry(Action("UndoMenu"), editor_->UndoAvailable());
-    EnableEntry(Action("RedoMenu"), editor_->RedoAvailable());
-    // The entries name the step they undo or redo.
-    if (QAction* a = Action("UndoMenu")) a->setText("&" + QString::fromStdString(editor_->UndoText()));
-    if (QAction* a = Action("RedoMenu")) a->setText("&" + QString::fromStdString(editor_->RedoText()));
-    EnableEntry(Action("InsertMenu"), editor_->PasteAvailable());
-    MainMenueCheckGrayEntry();
-  });
+  connect(findChild<QMenu*>("Bearbeiten1"), &QMenu::aboutToShow, this, [this] { WorkOutEditEntries(); });
   connect(findChild<QMenu*>("Programme1"), &QMenu::aboutToShow, this, [this] {
     EnableEntry(Action("GleiseditorMenu"), !editor_->EditorProgram().empty());
     EnableEntry(Action("TarnoviMenu"), !editor_->TarnoviProgram().empty());
@@ -194,6 +186,23 @@ void TMainForm::CreateMenu() {
 }
 
 QAction* TMainForm::Action(const char* name) const { return findChild<QAction*>(name); }
+
+void TMainForm::WorkOutEditEntries() {
+  EnableEntry(Action("UndoMenu"), editor_->UndoAvailable());
+  EnableEntry(Action("RedoMenu"), editor_->RedoAvailable());
+  // The entries name the step they undo or redo.
+  if (QAction* a = Action("UndoMenu")) a->setText("&" + QString::fromStdString(editor_->UndoText()));
+  if (QAction* a = Action("RedoMenu")) a->setText("&" + QString::fromStdString(editor_->RedoText()));
+  EnableEntry(Action("InsertMenu"), editor_->PasteAvailable());
+  MainMenueCheckGrayEntry();
+}
+
+bool TMainForm::IsEditShortcut(const QKeySequence& keys) const {
+  if (keys.isEmpty()) return false;
+  for (const QAction* a : findChild<QMenu*>("Bearbeiten1")->actions())
+    if (!a->isSeparator() && a->shortcuts().contains(keys)) return true;
+  return false;
+}
 
 void TMainForm::EnableEntry(QAction* a, bool enabled) {
   if (a) a->setEnabled(enabled && a->property(kHasCommand).toBool());

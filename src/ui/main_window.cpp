@@ -18,6 +18,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -385,7 +386,20 @@ bool TMainForm::event(QEvent* e) {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::KeyPress && editor_) return HandleKey(watched, static_cast<QKeyEvent*>(e));
+  if (e->type() == QEvent::ShortcutOverride && editor_) ShortcutComing(watched, static_cast<QKeyEvent*>(e));
   return false;
+}
+
+void TMainForm::ShortcutComing(QObject* watched, QKeyEvent* e) {
+  // The toolkit looks up a shortcut only after this event, and passes over a disabled entry. An
+  // entry greyed when its menu was last open (paste before anything was copied) would swallow its
+  // key until the menu opened again, so its state is worked out afresh for the key.
+  auto* target = qobject_cast<QWidget*>(watched);
+  if (!target || target->window() != this || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+    return;
+  // A key of the number pad stands for its plain key, as the toolkit's look-up takes it.
+  const QKeyCombination keys(e->modifiers() & ~Qt::KeypadModifier, Qt::Key(e->key()));
+  if (IsEditShortcut(QKeySequence(keys))) WorkOutEditEntries();
 }
 
 bool TMainForm::HandleKey(QObject* watched, QKeyEvent* e) {

@@ -19,6 +19,7 @@ class QPrinter;
 class QScrollBar;
 class QToolButton;
 class QKeyEvent;
+class QKeySequence;
 
 namespace zefkon {
 
@@ -105,6 +106,9 @@ class TMainForm : public QMainWindow, public EditorHost {
   void CreateWidgets();
   void CreateMenu();
   QAction* Action(const char* name) const;
+  // Undo, paste and the entries the plan and the selection decide, as they stand now.
+  void WorkOutEditEntries();
+  bool IsEditShortcut(const QKeySequence& keys) const;
   // Enables an entry only when it has a command.
   void EnableEntry(QAction* a, bool enabled);
   void PlaceToolPanel();
@@ -114,6 +118,7 @@ class TMainForm : public QMainWindow, public EditorHost {
   void RunCoreCommand(const std::string& name);
   bool CoreKey(EditorKey key);
   bool HandleKey(QObject* watched, QKeyEvent* e);
+  void ShortcutComing(QObject* watched, QKeyEvent* e);
   void ScrollBarAction(bool horizontal, int action);
   void ScrollBarReleased(bool horizontal);
   void ShowInfoPanels();

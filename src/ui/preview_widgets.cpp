@@ -70,10 +70,9 @@ void FolderTree::ShowCurrent() {
   if (!index.isValid()) return;
   scrollTo(index, QAbstractItemView::PositionAtCenter);
   expand(index);
-  // A deep folder stands far to the right in so narrow a tree: bring its name into sight,
-  // with its parent's branch still showing.
-  const QRect r = visualRect(index);
-  if (r.isValid()) horizontalScrollBar()->setValue(horizontalScrollBar()->value() + r.left() - 2 * indentation());
+  // Scrolled sideways, every folder above the chosen one loses the start of its name; the
+  // tree opens at its left edge, where the names begin.
+  horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
 }
 
 void FolderTree::showEvent(QShowEvent* e) {

@@ -3,6 +3,8 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -20,7 +22,16 @@ TTextDialog::TTextDialog(QWidget* parent) : QDialog(parent) {
   size_->setObjectName("SizeEdit");
   size_->setMaximumWidth(100);
   form->addRow("&Text:", text_);
-  form->addRow("&Größe:", size_);
+  // The size is a factor of the letters' height: 1 draws them 10 mm high on the plan.
+  auto* sizeRow = new QHBoxLayout;
+  sizeRow->addWidget(size_);
+  auto* unit = new QLabel("× 10 mm Schrifthöhe", this);
+  unit->setObjectName("SizeUnitLabel");
+  sizeRow->addWidget(unit);
+  sizeRow->addStretch(1);
+  auto* sizeLabel = new QLabel("&Größe:", this);
+  sizeLabel->setBuddy(size_);
+  form->addRow(sizeLabel, sizeRow);
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
   ok->setObjectName("OKBtn");

@@ -9,6 +9,7 @@
 #include "model/connect.h"
 #include "model/drawing.h"
 #include "model/tracks.h"
+#include "support/script_output.h"
 
 namespace zefkon {
 namespace {
@@ -49,6 +50,24 @@ TEST(ProfileScript, PickARouteThenShowTheProfileWithTheTypedVehicle) {
   ASSERT_EQ(p.Run("answer profile 120 12 5 60 ende\nkey Enter\n"), 0) << p.err.str();
   EXPECT_EQ(p.ed().EditMode, 1);
   EXPECT_EQ(p.ed().DriveList.size(), 2u);
+}
+
+// The status bar leads through the route: pick ends, then the dialog, then the profile shown.
+TEST(ProfileScript, TheStatusBarSaysWhatToDoNext) {
+  Play p;
+  ASSERT_EQ(p.Run(kStraight), 0) << p.err.str();
+  p.out.str("");
+  ASSERT_EQ(p.Run("answer profile 100 30 10 80 neu\ndo Lichtraumprofil\nclick 0 0\nclick 0 0\nclick 188 0\n"
+                  "answer profile 100 30 10 80 profil\nkey Enter\nanswer profile 100 30 10 80 ende\nkey Enter\n"),
+            0)
+      << p.err.str();
+  const std::string pick = "Lichtraumprofil: Gleisenden der Strecke der Reihe nach anklicken";
+  const std::string more = "; Eingabetaste oder rechte Maustaste: Fahrzeug und Profil";
+  EXPECT_EQ(testing::StatusTexts(p.out.str()),
+            (std::vector<std::string>{pick, pick + " (1 gewählt)" + more, pick + " (2 gewählt)" + more,
+                                      "Lichtraumprofil: Eingabetaste öffnet den Dialog für eine neue Strecke oder das Ende",
+                                      ""}))
+      << "an end picked twice counts once";
 }
 
 // While picking, a right click anywhere opens the dialog again and picks nothing.

@@ -11,11 +11,14 @@
 #include "library/library_test_support.h"
 #include "model/connect.h"
 #include "model/tracks.h"
+#include "support/script_output.h"
 
 namespace zefkon {
 namespace {
 
 using testing::ScratchFolder;
+using testing::StatusTexts;
+using testing::WithoutStatusTexts;
 
 const std::string kBin = std::string(ZEFKON_LIB_DIR) + "../";
 const std::string kLib = std::string(ZEFKON_LIB_DIR) + "MC_H0";
@@ -110,7 +113,7 @@ TEST_F(CloseScript, AnAnsweredLineIsLaidFromEndAAndTheLoopIsClosedAndJoined) {
                   c.second + "\n"),
               0)
         << err.str();
-    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(WithoutStatusTexts(out.str()), "");
     const std::vector<TZefCurve*> laid = Laid();
     ASSERT_EQ(laid.size(), c.pieces);
     for (TZefCurve* curve : laid) {
@@ -139,7 +142,7 @@ TEST_F(CloseScript, ALineTheSearchDoesNotListCancelsAndNamesWhatItFound) {
   const std::size_t before = ed().PlanList.size();
   // 24130,3, is 90°: a real piece line, but not a closure of this 60° gap.
   ASSERT_EQ(Run(std::string("do CloseButton\nclick ") + kEndA + "\nanswer close \"24130,3,\"\nclick " + kEndB + "\n"), 0);
-  EXPECT_EQ(out.str(),
+  EXPECT_EQ(WithoutStatusTexts(out.str()),
             "note: Dialog \"Schließen\": \"24130,3,\" ist kein Ergebnis der Suche (9 gefunden: \"24130,2,\" "
             "\"24115,2,24130,1,\" \"24115,4,\" \"24107,2,24115,1,24130,1,\" \"24107,2,24115,3,\" \"24107,4,24130,1,\" "
             "\"24107,4,24115,2,\" \"24107,6,24115,1,\" \"24107,8,\"); abgebrochen\n");
@@ -154,12 +157,25 @@ TEST_F(CloseScript, CancelLaysNothingAndAMissingAnswerIsNoted) {
   ed().Modified = false;
   const std::string pick = std::string("do CloseButton\nclick ") + kEndA + "\n";
   ASSERT_EQ(Run(pick + "answer cancel\nclick " + kEndB + "\n"), 0);
-  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(WithoutStatusTexts(out.str()), "");
   ASSERT_EQ(Run(pick + "click " + kEndB + "\n"), 0);
-  EXPECT_EQ(out.str(), "note: Dialog \"Schließen\" ohne Antwort abgebrochen\n");
+  EXPECT_EQ(WithoutStatusTexts(out.str()), "note: Dialog \"Schließen\" ohne Antwort abgebrochen\n");
   EXPECT_EQ(ed().PlanList.size(), before);
   EXPECT_FALSE(ed().Modified);
   EXPECT_EQ(ed().EditMode, 1);
+}
+
+// The status bar asks for end A, then for end B, and is cleared when the picks are over: after the
+// dialog, and when another mode is chosen halfway.
+TEST_F(CloseScript, TheStatusBarSaysWhichEndToPickNext) {
+  const std::string a = "Schließen: erstes freies Gleisende (A) anklicken";
+  const std::string b = "Schließen: zweites freies Gleisende (B) anklicken";
+  ASSERT_EQ(Run(std::string("do CloseButton\nclick ") + kEndA + "\nanswer cancel\nclick " + kEndB + "\n"), 0);
+  EXPECT_EQ(StatusTexts(out.str()), (std::vector<std::string>{a, b, ""}));
+  out.str("");
+  ASSERT_EQ(Run(std::string("do CloseMenu\nclick ") + kEndA + "\ndo ZoomButton\n"), 0);
+  EXPECT_EQ(StatusTexts(out.str()), (std::vector<std::string>{a, b, ""}));
+  EXPECT_EQ(ed().EditMode, 7);
 }
 
 TEST_F(CloseScript, AnAnswerWithoutItsLineStopsTheScriptAtThatLine) {

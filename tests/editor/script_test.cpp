@@ -14,11 +14,14 @@
 #include "model/connect.h"
 #include "model/drawing.h"
 #include "model/tracks.h"
+#include "support/script_output.h"
 
 namespace zefkon {
 namespace {
 
 using testing::ScratchFolder;
+using testing::StatusTexts;
+using testing::WithoutStatusTexts;
 
 const std::string kLib = std::string(ZEFKON_LIB_DIR) + "MC_H0";
 
@@ -246,6 +249,29 @@ TEST(Turning, F6AndARightClickTurnAPieceAtItsJoint) {
   ExpectLinksTwoSided(p.ed());
 }
 
+// A buffer stop has one end: turning it cannot move its joint anywhere, and the status bar says so
+// instead of the plan being marked changed for nothing.
+TEST(Turning, ABufferStopIsNotTurnedAndTheStatusBarSaysWhy) {
+  Play p;
+  ASSERT_EQ(p.Run(std::string(kSetup) + Track("24188") + "do DropTrackButton\nclick 0 0\n"), 0);
+  ASSERT_EQ(p.Run(Track("24977") + "click " + Play::At(Play::End(p.Track(0), 1)) + "\n"), 0);
+  TZefTrackSet* stop = p.Track(1);
+  ASSERT_EQ(stop->EndCount(), 1);
+  const std::string before = Play::At(Play::End(stop, 0));
+  p.ed().Modified = false;
+  p.out.str("");
+  ASSERT_EQ(p.Run("key F6\n"), 0);
+  EXPECT_EQ(p.out.str(), "status: Drehen: Ein Gleis mit nur einem Ende (Prellbock) lässt sich nicht drehen.\n");
+  EXPECT_FALSE(p.ed().Modified);
+  EXPECT_EQ(Play::At(Play::End(stop, 0)), before);
+  EXPECT_EQ(Play::End(stop, 0)->Partner, Play::End(p.Track(0), 1));
+  // Nothing (or more than one thing) selected: the status bar says what turning needs.
+  p.out.str("");
+  ASSERT_EQ(p.Run("do CursorButton\nkey F6\n"), 0);
+  EXPECT_EQ(p.out.str(), "status: Drehen: Zuerst genau ein Gleis anwählen.\n");
+  EXPECT_FALSE(p.ed().Modified);
+}
+
 TEST(Connecting, TheFirstPickedNetworkMovesToTheSecond) {
   Play p;
   ASSERT_EQ(p.Run(std::string(kSetup) + Track("24188") + "do DropTrackButton\nclick 0 0\n"), 0);
@@ -262,6 +288,23 @@ TEST(Connecting, TheFirstPickedNetworkMovesToTheSecond) {
   ExpectLinksTwoSided(p.ed());
 }
 
+// Connecting asks for the end that moves, then for the end it goes to, and is quiet once joined.
+TEST(Connecting, TheStatusBarSaysWhichEndToPickNext) {
+  Play p;
+  ASSERT_EQ(p.Run(std::string(kSetup) + Track("24188") + "do DropTrackButton\nclick 0 0\nclick 100 300\n"), 0);
+  const std::string e1 = Play::At(Play::End(p.Track(0), 1)), e2 = Play::At(Play::End(p.Track(1), 0));
+  const std::string first = "Fügen: freies Gleisende des Gleises anklicken, das angesetzt wird";
+  const std::string second = "Fügen: freies Gleisende anklicken, an das es angesetzt wird";
+  p.out.str("");
+  ASSERT_EQ(p.Run("do ConnectButton\nclick " + e1 + "\nclick " + e2 + "\n"), 0);
+  EXPECT_EQ(StatusTexts(p.out.str()), (std::vector<std::string>{first, second, ""}));
+  EXPECT_EQ(Play::End(p.Track(0), 1)->Partner, Play::End(p.Track(1), 0));
+  // Left by a key for another mode, the prompt goes too; placing then speaks for itself.
+  p.out.str("");
+  ASSERT_EQ(p.Run("key F7\ndo DropTrackButton\nclick 500 0\n"), 0);
+  EXPECT_EQ(StatusTexts(p.out.str()), (std::vector<std::string>{first, "", "Einfügepunkt:  500.0,   0.0"}));
+}
+
 TEST(Connecting, TwoEndsOfOneNetworkCannotBeJoinedThatWay) {
   Play p;
   ASSERT_EQ(p.Run(std::string(kSetup) + Track("24188") + "do DropTrackButton\nclick 0 0\n"), 0);
@@ -269,7 +312,7 @@ TEST(Connecting, TwoEndsOfOneNetworkCannotBeJoinedThatWay) {
   const std::string a = Play::At(Play::End(p.Track(0), 0)), b = Play::At(Play::End(p.Track(1), 1));
   p.out.str("");
   ASSERT_EQ(p.Run("do ConnectButton\nclick " + a + "\nclick " + b + "\n"), 0);
-  EXPECT_EQ(p.out.str(), "message: Schließen nicht möglich\n");
+  EXPECT_EQ(WithoutStatusTexts(p.out.str()), "message: Schließen nicht möglich\n");
   EXPECT_EQ(Play::End(p.Track(0), 0)->Partner, nullptr);
 }
 

@@ -115,6 +115,26 @@ TEST_F(CloseDialogTest, ShowFillsTheListAndTheOffsets) {
   dlg.hide();
 }
 
+// Ends that meet all but a rounding error show no "-0.00": what rounds to nothing has no sign.
+TEST_F(CloseDialogTest, OffsetsThatRoundToNothingHaveNoSign) {
+  struct Case {
+    double dy, angle;
+    const char* y;
+    const char* degrees;
+  } cases[] = {
+      {-1e-9, -1e-12, "Y-Versatz:      0.00", "Winkelversatz:  0.00°"},
+      {-0.004, -0.00008, "Y-Versatz:      0.00", "Winkelversatz:  0.00°"},
+      {-0.006, -0.0001, "Y-Versatz:     -0.01", "Winkelversatz: -0.01°"},
+      {-1234.5, 0, "Y-Versatz:     -1234.50", "Winkelversatz:  0.00°"},
+  };
+  for (const Case& c : cases) {
+    dlg.SetCloseParams(dir.path(), {0, 0, kPi}, {462, c.dy, c.angle}, {});
+    dlg.FormShow();
+    EXPECT_EQ(Find<QLabel>("YOffsetLabel")->text().toStdString(), c.y);
+    EXPECT_EQ(Find<QLabel>("AngleOffsetLabel")->text().toStdString(), c.degrees);
+  }
+}
+
 TEST_F(CloseDialogTest, SearchFillsTheResultsAndApplies) {
   const closing::GapEnd a{0, 0, kPi}, b{231 + 437.5, 437.5 + 119, kPi / 2};
   dlg.SetCloseParams(dir.path(), a, b, {});

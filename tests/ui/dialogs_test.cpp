@@ -5,10 +5,13 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -343,6 +346,33 @@ TEST(DialogHelp, HelpButtonsOpenTheirTopicInTheHelpWindow) {
     help->close();
     delete help;
   }
+}
+
+// Every link of the pages leads to a section of them; the gestures and keys have one of their own,
+// listed in the contents, and the window scrolls down to it.
+TEST(DialogHelp, EveryLinkFindsItsSectionAndMouseAndKeysAreInTheContents) {
+  QFile file(QDir(THelpWindow::Folder()).filePath("index.html"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+  const QString page = QString::fromUtf8(file.readAll());
+  const auto all = [&page](const char* pattern) {
+    QStringList found;
+    for (auto it = QRegularExpression(pattern).globalMatch(page); it.hasNext();) found << it.next().captured(1);
+    return found;
+  };
+  const QStringList ids = all(R"re(id="([^"]+)")re"), links = all(R"re(href="#([^"]+)")re");
+  for (const QString& link : links) EXPECT_TRUE(ids.contains(link)) << link.toStdString();
+  ASSERT_TRUE(links.contains("maus"));
+  EXPECT_TRUE(page.contains(R"(<h2 id="maus">Maus und Tastatur</h2>)"));
+
+  ASSERT_TRUE(THelpWindow::ShowContext(1));
+  THelpWindow* help = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* h = dynamic_cast<THelpWindow*>(w)) help = h;
+  ASSERT_NE(help, nullptr);
+  help->Browser()->scrollToAnchor("maus");
+  QApplication::processEvents();
+  EXPECT_GT(help->Browser()->verticalScrollBar()->value(), 0);
+  delete help;
 }
 
 TEST(DialogHelp, HelpIsMissingOnlyWithoutThePages) {

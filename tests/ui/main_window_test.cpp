@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cmath>
 #include <filesystem>
 
@@ -284,6 +285,36 @@ TEST_F(MainWindowTest, EditEntriesFollowPlanAndSelectionWhenTheMenuOpens) {
   EXPECT_EQ(ActionOf(form, "RedoMenu")->shortcuts(),
             (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Backspace)}));
   form.Core().SelectList.Clear();
+}
+
+// Opening the menu greys what cannot be used at that moment; a shortcut pressed later asks again.
+TEST_F(MainWindowTest, AShortcutWorksOutItsEntryAgainAfterTheMenuGreyedIt) {
+  TestForm form({QString::fromStdString(WritePlan(3))});
+  Activate(form);
+  QApplication::setActiveWindow(&form);  // shortcuts of the window's menu need it active
+  Editor& ed = form.Core();
+  ed.TempDir = dir_.path().toStdString() + "/";  // a clipboard of this test alone
+  QAction* paste = ActionOf(form, "InsertMenu");
+
+  ed.SelectList.push_back(ed.PlanList[0].get());
+  emit form.findChild<QMenu*>("Bearbeiten1")->aboutToShow();
+  ASSERT_FALSE(paste->isEnabled()) << "nothing copied yet";
+
+  QTest::keyClick(form.Screen(), Qt::Key_C, Qt::ControlModifier);
+  ASSERT_TRUE(ed.PasteAvailable());
+  QTest::keyClick(form.Screen(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(ed.PlanList.size(), 4u);
+  EXPECT_TRUE(ed.Modified);
+
+  // And the other way: an entry left enabled by the last command does nothing when its key finds
+  // nothing to act on; deleting an empty selection would mark the plan changed.
+  ed.SelectList.Clear();
+  ed.Modified = false;
+  form.MainMenueEnableEntry();
+  QTest::keyClick(form.Screen(), Qt::Key_Delete);
+  EXPECT_EQ(ed.PlanList.size(), 4u);
+  EXPECT_FALSE(ed.Modified);
+  EXPECT_FALSE(ActionOf(form, "DeleteMenu")->isEnabled());
 }
 
 TEST_F(MainWindowTest, ToolButtonsAreExclusiveAndToolButtonOpensThePanel) {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QTimer>
 #include <cmath>
@@ -209,6 +210,28 @@ TEST_F(PrevOpenTest, MissingFolderShowsItsNearestParentAndAVanishedFileKeepsTheP
       "AbbruchBtn");
   EXPECT_FALSE(dialog.Execute(dir, file));
   EXPECT_EQ(dir, Path("plans") + "/");
+}
+
+// A deep folder: the tree opens at its left edge, so no folder above it loses the start of its
+// name, and the chosen folder is in sight, also after the folders arrived in the background.
+TEST_F(PrevOpenTest, TheFolderTreeOpensAtItsLeftEdgeWithTheChosenFolderInSight) {
+  const std::string deep = Path("plans/ein ziemlich langer Ordnername/noch ein langer Ordnername/Anlage");
+  fs::create_directories(deep);
+  TPrevOpenDlg dialog;
+  std::string dir = deep + "/", file;
+  WhenShown(
+      &dialog,
+      [&] {
+        QEventLoop wait;
+        QTimer::singleShot(500, &wait, &QEventLoop::quit);
+        wait.exec();
+        auto* tree = Find<FolderTree>(&dialog, "PrevDirectoryListBox");
+        ASSERT_GT(tree->horizontalScrollBar()->maximum(), 0) << "the names fit: nothing to scroll";
+        EXPECT_EQ(tree->horizontalScrollBar()->value(), 0);
+        EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex()).topLeft()));
+      },
+      "AbbruchBtn");
+  dialog.Execute(dir, file);
 }
 
 TEST_F(PrevOpenTest, Screenshot) {
