@@ -77,6 +77,7 @@ const std::unordered_map<std::string, Command>& Commands() {
 }  // namespace
 
 bool Editor::RunCommand(const std::string& name) {
+  const ModeShown shown(*this);
   const auto& table = Commands();
   const auto it = table.find(name);
   if (it == table.end()) return false;
@@ -112,6 +113,7 @@ bool Editor::CommandEnabled(const std::string& name) const {
 }
 
 bool Editor::KeyDown(EditorKey key) {
+  const ModeShown shown(*this);
   if (key == EditorKey::Escape) {
     CancelGesture();
     return true;

@@ -405,6 +405,7 @@ std::string Editor::CoordinateText(double x, double y) const {
 }
 
 bool Editor::KeyPressed(char key) {
+  const ModeShown shown(*this);
   switch (key) {
     case 'S': case 's': case 'D': case 'd': case 'E': case 'e': case 'X': case 'x': case 'H': case '+': case '-':
       EndGesture();
@@ -700,6 +701,7 @@ void Editor::SetMode(int mode, int cursor) {
 }
 
 void Editor::ToolButtonPressed(ToolButton b) {
+  const ModeShown shown(*this);
   EndGesture();
   if (b == ToolButton::Tool) {
     Host.ShowToolPanel(true);
@@ -764,6 +766,11 @@ void Editor::ChooseSymbol() {
 }
 
 // --- drawing ----------------------------------------------------------------------------------
+
+int Editor::ShownModeKey() const {
+  const int part = EditMode == 8 || EditMode == 11 ? 1 : EditMode == 4 || EditMode == 9 || EditMode == 15 ? 2 : 0;
+  return part + (EditMode == 13 ? 4 : 0) + (EditMode == 14 ? 8 : 0);
+}
 
 RenderInput Editor::MakeRenderInput(bool screen) const {
   RenderInput in;
@@ -856,6 +863,7 @@ void Editor::StartTarnovi() {
 // --- the tool panel's buttons (added for the main window) ------------------------------------
 
 void Editor::PanelButtonPressed(PanelButton b) {
+  const ModeShown shown(*this);
   EndGesture();
   Host.ShowToolPanel(false);
   // Turning, closing and connecting start from a clean selection; bending and disconnecting keep it.

@@ -361,6 +361,17 @@ class Editor {
   void AfterLoad();
   // After undo or redo: the lists that may name objects the step took out are dropped.
   void AfterHistoryStep();
+  // What the mode adds to the picture: the route being picked or the clearance profile, and which
+  // part of the selection is shown. A step that changes it asks for the picture on leaving.
+  int ShownModeKey() const;
+  struct ModeShown {
+    Editor& editor;
+    int key;
+    explicit ModeShown(Editor& e) : editor(e), key(e.ShownModeKey()) {}
+    ~ModeShown() {
+      if (editor.ShownModeKey() != key) editor.Host.RequestRepaint();
+    }
+  };
   // Refuses, with a status text, to turn a piece that lies in a closed loop.
   bool TurnRefusedInLoop(TZefTrackSet& t);
   // The press that began the gesture in progress.

@@ -55,6 +55,7 @@ void Editor::EndGesture() {
 void Editor::DoubleClick() { DoubleClicked = true; }
 
 void Editor::MouseDown(const MouseEvent& e) {
+  const ModeShown shown(*this);
   // A second press while one is still held ends the first gesture first.
   EndGesture();
   MouseIsDown = true;
@@ -101,6 +102,7 @@ void Editor::MouseMove(const MouseEvent& e) {
 
 void Editor::MouseUp(const MouseEvent& e) {
   if (!MouseIsDown) return;
+  const ModeShown shown(*this);
   double x, y;
   ScreenToPlan(e.x, e.y, x, y);
   if (bandShown_ && (EditMode == 1 || EditMode == 7)) {

@@ -223,7 +223,11 @@ class RandomScript {
     return mods[Pick(10)];
   }
   std::string Answer() {
-    switch (Pick(5)) {
+    switch (Pick(6)) {
+      case 5: {
+        static const char* buttons[] = {"neu", "profil", "ende"};
+        return std::string("answer profile 200 40 0 100 ") + Of(buttons);
+      }
       case 0: return "answer yes";
       case 1: return "answer no";
       case 2: return "answer cancel";
