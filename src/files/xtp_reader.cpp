@@ -144,6 +144,9 @@ class Reader {
       return;
     }
     if (line.empty() || line.front() == '#') return;
+    // The lines of a definition being passed over are only looked at for where it ends.
+    if (skipping_ && !StartsWith(line, "END") && !StartsWith(line, "TURNOUT") && !StartsWith(line, "STRUCTURE"))
+      return;
     const Words words = SplitWords(line);
     const std::string& kind = words.items.front();
     if (kind == "TURNOUT" || kind == "STRUCTURE") {
@@ -169,6 +172,8 @@ class Reader {
     if (words.unclosedQuote) return Reject(lineNo, "ein Anführungszeichen wird nicht geschlossen");
     Segment(lineNo, words);
   }
+
+  static bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
   static bool IsEnd(const std::string& kind) { return kind.rfind("END", 0) == 0 && kind.rfind("ENDCONTENTS", 0) != 0; }
 
