@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 #include "files/safe_write.h"
@@ -241,7 +242,9 @@ class Reader {
 
   bool CheckCoordinate(int lineNo, double v) {
     if (std::fabs(v) <= kXtpMaxCoordinate) return true;
-    Reject(lineNo, "der Wert " + std::to_string(v) + " liegt weit außerhalb jeder Anlage");
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    Reject(lineNo, std::string("der Wert ") + text + " liegt weit außerhalb jeder Anlage");
     return false;
   }
 
