@@ -25,4 +25,8 @@ std::string TempFolderFor(const std::string& dataFolder);
 // The user's state folder for this program, ending with "/".
 std::string UserStateFolder();
 
+// The user's data folder for this program ($XDG_DATA_HOME/zefkon/, default
+// ~/.local/share/zefkon/), ending with "/": imported libraries go to its LIB/ and SYM/.
+std::string UserDataFolder();
+
 }  // namespace zefkon
