@@ -280,10 +280,11 @@ bool IsTrack(const XtpSegment& s) { return s.kind == XtpSegKind::Straight || s.k
 bool AddOwnDrawing(TZefTrackSet& piece, const XtpDefinition& def, const Frame& f, const TrackDrawing& d,
                    std::string& reason) {
   std::vector<std::unique_ptr<TZefObj>> rails, sleepers;
-  const double o = (d.TrackWidth - d.RailWidth) / 2;
+  // Both edges of both rails, as the track classes draw them.
+  const double o = d.TrackWidth / 2, i = d.TrackWidth / 2 - d.RailWidth;
   for (const XtpSegment& s : def.segments) {
     if (!IsTrack(s)) continue;
-    for (double side : {-o, o}) {
+    for (double side : {o, i, -o, -i}) {
       const std::vector<XtpPoint> pts = TrackLine(s, f, side);
       for (std::size_t i = 1; i < pts.size(); ++i)
         rails.push_back(std::make_unique<TZefLine>(kRailColor, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, 1));

@@ -254,12 +254,17 @@ XtpFileInfo ScanXtpFile(const std::string& path) {
     if (nl == std::string::npos) nl = bytes.size();
     const std::string_view line(bytes.data() + pos, nl - pos);
     pos = nl + 1;
-    const bool track = line.rfind("TURNOUT ", 0) == 0, building = line.rfind("STRUCTURE ", 0) == 0;
+    // The heading word, then blanks or tabs, then the scale.
+    auto heading = [&](std::string_view word) {
+      return line.size() > word.size() && line.substr(0, word.size()) == word &&
+             (line[word.size()] == ' ' || line[word.size()] == '\t');
+    };
+    const bool track = heading("TURNOUT"), building = heading("STRUCTURE");
     if (track || building) {
       (track ? info.tracks : info.structures) += 1;
       std::string_view rest = line.substr(track ? 8 : 10);
-      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-      const std::string scale(rest.substr(0, std::min(rest.find(' '), rest.size())));
+      while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+      const std::string scale(rest.substr(0, std::min(rest.find_first_of(" \t\r"), rest.size())));
       if (scale != lastScale && !scale.empty() && scale.front() != '"' &&
           std::find(info.scales.begin(), info.scales.end(), scale) == info.scales.end() && info.scales.size() < 16)
         info.scales.push_back(scale);

@@ -87,7 +87,9 @@ TImportDlg::TImportDlg(std::string trackDir, std::string symbolDir, QWidget* par
   files_->setColumnCount(4);
   files_->setHeaderLabels({"Datei", "Maßstab", "Gleise", "Zubehör"});
   files_->setRootIsDecorated(false);
+  files_->header()->setStretchLastSection(false);
   files_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int c = 1; c < 4; ++c) files_->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
   connect(files_, &QTreeWidget::itemChanged, this, [this] { UpdateButtons(); });
 
   progress_ = new QProgressBar(this);

@@ -2,6 +2,7 @@
 // safe names, folders replaced whole, and the installed collection against the bundled libraries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -127,7 +128,7 @@ TEST(XtpOwnTrack, CarriesItsEndsAndRailsAsChordsWithinATenthOfAMillimetre) {
   ASSERT_TRUE(ConvertTrack(Definition(body), "WYE", t, reason)) << reason;
   ASSERT_EQ(t.cls, ImportClass::OwnTrack);
   const TrackDrawing d = DrawingForScale("HO");
-  const double o = (d.TrackWidth - d.RailWidth) / 2;
+  const std::vector<double> edges = {d.TrackWidth / 2, d.TrackWidth / 2 - d.RailWidth};
   // Ends where the file puts them.
   const TZefConnect* first = t.piece->FirstEnd();
   ASSERT_TRUE(first);
@@ -143,7 +144,10 @@ TEST(XtpOwnTrack, CarriesItsEndsAndRailsAsChordsWithinATenthOfAMillimetre) {
     const double cy = skew(r) < skew(-r) ? r : -r;
     const double r1 = std::hypot(line->X1, line->Y1 - cy), r2 = std::hypot(line->X2, line->Y2 - cy);
     EXPECT_NEAR(r1, r2, 1e-6);
-    EXPECT_TRUE(std::fabs(r1 - (r - o)) < 1e-6 || std::fabs(r1 - (r + o)) < 1e-6) << r1;
+    // Each rail is drawn as its two edges, on either side of the centre line.
+    EXPECT_TRUE(std::any_of(edges.begin(), edges.end(), [&](double o) {
+      return std::fabs(r1 - (r - o)) < 1e-6 || std::fabs(r1 - (r + o)) < 1e-6;
+    })) << r1;
     const double mid = std::hypot((line->X1 + line->X2) / 2, (line->Y1 + line->Y2) / 2 - cy);
     EXPECT_LE(r1 - mid, kChordTolerance);
   }
@@ -298,6 +302,23 @@ TEST(XtpImport, HostileNamesStayInsideTheTargetAndNothingImportableWritesNothing
   ASSERT_EQ(none.messages.size(), 1u);
   EXPECT_NE(none.messages[0].find("empty.xtp, Zeile 4"), std::string::npos) << none.messages[0];
   EXPECT_FALSE(ImportXtpFile(dir / "in/missing.xtp", dir / "none/LIB", "", none));
+}
+
+TEST(XtpScan, ListsTheFolderWithScalesAndCountsFromTheHeadingsOnly) {
+  ScratchFolder dir;
+  WriteBytes(dir / "a.xtp",
+             "CONTENTS M\xE4rklin\r\nTURNOUT\tHO\t\"M\tx\t1\"\r\n\tEND\r\nSTRUCTURE N \"M\ty\t2\"\r\n\tEND\r\n"
+             "TURNOUT  HO \"M\tz\t3\"\r\n\tEND\r\n# TURNOUT Z in a comment\r\n");
+  WriteBytes(dir / "B.XTP", "CONTENTS B\nTURNOUT Z \"x\"\nEND\n");
+  WriteBytes(dir / "c.txt", "TURNOUT HO \"x\"");
+  const std::vector<XtpFileInfo> files = ScanXtpFolder(dir.path());
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].path, dir / "B.XTP");
+  EXPECT_EQ(files[1].contents, "M\xC3\xA4rklin");  // Latin-1 as UTF-8 for the dialog
+  EXPECT_EQ(files[1].scales, (std::vector<std::string>{"HO", "N"}));
+  EXPECT_EQ(files[1].tracks, 2);
+  EXPECT_EQ(files[1].structures, 1);
+  EXPECT_EQ(files[0].scales, (std::vector<std::string>{"Z"}));
 }
 
 // ---- The installed collection ----
