@@ -57,7 +57,7 @@ TImportDlg::TImportDlg(std::string trackDir, std::string symbolDir, QWidget* par
   folderLabel_ = new QLabel(this);
   folderLabel_->setObjectName("FolderLabel");
   folderLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  auto* pick = Button("Ordner…", "FolderBtn", this);
+  auto* pick = folderBtn_ = Button("Ordner…", "FolderBtn", this);
   connect(pick, &QPushButton::clicked, this, [this] {
     const QString dir = QFileDialog::getExistingDirectory(this, "Ordner mit Parameterdateien",
                                                           QString::fromStdString(folder_));
@@ -104,11 +104,18 @@ TImportDlg::TImportDlg(std::string trackDir, std::string symbolDir, QWidget* par
   import_ = Button("Importieren", "ImportBtn", this);
   import_->setDefault(true);
   connect(import_, &QPushButton::clicked, this, [this] { Import(); });
+  stop_ = Button("Anhalten", "StopBtn", this);
+  stop_->setEnabled(false);
+  connect(stop_, &QPushButton::clicked, this, [this] { stopRequested_ = true; });
   auto* close = Button("Schließen", "CloseBtn", this);
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  connect(close, &QPushButton::clicked, this, [this] {
+    stopRequested_ = true;
+    accept();
+  });
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(import_);
+  buttons->addWidget(stop_);
   buttons->addWidget(close);
 
   auto* layout = new QVBoxLayout(this);
@@ -187,7 +194,26 @@ void TImportDlg::UpdateButtons() {
   import_->setEnabled(any);
 }
 
+void TImportDlg::reject() {
+  stopRequested_ = true;
+  QDialog::reject();
+}
+
+void TImportDlg::SetBusy(bool busy) {
+  busy_ = busy;
+  // While files are converted, what lists them stays as it is.
+  for (QWidget* w : std::initializer_list<QWidget*>{files_, scales_, folderBtn_}) w->setEnabled(!busy);
+  for (auto* b : findChildren<QPushButton*>())
+    if (b->objectName() == "AllBtn" || b->objectName() == "NoneBtn") b->setEnabled(!busy);
+  stop_->setEnabled(busy);
+  if (busy)
+    import_->setEnabled(false);
+  else
+    UpdateButtons();
+}
+
 void TImportDlg::Import() {
+  if (busy_) return;
   std::vector<std::string> paths;
   for (int i = 0; i < files_->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* item = files_->topLevelItem(i);
@@ -199,15 +225,20 @@ void TImportDlg::Import() {
   progress_->setRange(0, static_cast<int>(paths.size()));
   progress_->setValue(0);
   summaryText_->setPlainText("Wandle um …");
-  import_->setEnabled(false);
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    ImportXtpFile(paths[i], trackDir_, symbolDir_, summary_);
-    progress_->setValue(static_cast<int>(i + 1));
-    // The bar moves while the files are converted; clicks wait until the end.
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  stopRequested_ = false;
+  SetBusy(true);
+  std::size_t done = 0;
+  for (; done < paths.size() && !stopRequested_; ++done) {
+    ImportXtpFile(paths[done], trackDir_, symbolDir_, summary_);
+    progress_->setValue(static_cast<int>(done + 1));
+    // Between two files the window repaints and "Anhalten" is heard.
+    QApplication::processEvents();
   }
-  summaryText_->setPlainText(QString::fromStdString(ImportSummaryText(summary_)));
-  UpdateButtons();
+  std::string text = ImportSummaryText(summary_);
+  if (done < paths.size())
+    text = "Angehalten nach " + std::to_string(done) + " von " + std::to_string(paths.size()) + " Dateien.\n" + text;
+  summaryText_->setPlainText(QString::fromStdString(text));
+  SetBusy(false);
 }
 
 }  // namespace zefkon

@@ -26,14 +26,18 @@ class TImportDlg : public QDialog {
   // Shows only the files with a definition of that scale; an empty scale shows all.
   void SetScale(const QString& scale);
   // Converts the ticked files that are shown, with the progress bar, then shows the summary.
+  // "Anhalten" (or closing the dialog) stops it after the file being converted.
   void Import();
 
   const XtpImportSummary& Summary() const { return summary_; }
+  // Escape and the window's close button stop an import as well.
+  void reject() override;
   std::string Folder() const { return folder_; }
 
  private:
   void TickShown(bool on);
   void UpdateButtons();
+  void SetBusy(bool busy);
 
   std::string trackDir_, symbolDir_, folder_;
   QLabel* folderLabel_;
@@ -42,7 +46,10 @@ class TImportDlg : public QDialog {
   QProgressBar* progress_;
   QPlainTextEdit* summaryText_;
   QPushButton* import_;
+  QPushButton* stop_;
+  QPushButton* folderBtn_;
   XtpImportSummary summary_;
+  bool busy_ = false, stopRequested_ = false;
 };
 
 // The German summary shown after an import: counts, classes, folders and what was skipped.

@@ -107,6 +107,30 @@ TEST_F(ImportDialogTest, ListsFiltersImportsTheTickedFilesAndSummarises) {
   EXPECT_FALSE(fs::exists(data + "LIB/Gleise_H0"));  // hidden by the filter, though it was never ticked
 }
 
+TEST_F(ImportDialogTest, StopEndsTheImportAfterTheFileBeingConverted) {
+  const std::string data = UserDataFolder();
+  TImportDlg dialog(data + "LIB", data + "SYM");
+  dialog.ShowFolder((root_ / "params").string());
+  Find<QPushButton>(&dialog, "AllBtn")->click();
+  auto* stop = Find<QPushButton>(&dialog, "StopBtn");
+  EXPECT_FALSE(stop->isEnabled());
+  // The press comes while the first file is converted.
+  bool pressed = false;
+  QTimer::singleShot(0, &dialog, [&] {
+    EXPECT_TRUE(stop->isEnabled());
+    EXPECT_FALSE(Find<QTreeWidget>(&dialog, "FileListView")->isEnabled());
+    stop->click();
+    pressed = true;
+  });
+  dialog.Import();
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(dialog.Summary().files, 1);
+  EXPECT_TRUE(Find<QPlainTextEdit>(&dialog, "SummaryText")->toPlainText().startsWith("Angehalten nach 1 von 2 Dateien."));
+  EXPECT_FALSE(stop->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>(&dialog, "ImportBtn")->isEnabled());
+  EXPECT_TRUE(Find<QTreeWidget>(&dialog, "FileListView")->isEnabled());
+}
+
 TEST_F(ImportDialogTest, SummaryKeepsItsLengthWithManyMessages) {
   XtpImportSummary s;
   s.files = 1;
