@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Zefkon needs to build, test and run (sudo only when not root).
+# Installs the Debian packages Zefkon needs to build, test and run (sudo only when not root);
+# xtrkcad-common is the parameter-file collection the import tests read.
 set -euo pipefail
 
 packages=(
@@ -7,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n qt6-qpa-plugins
   libgl-dev fonts-dejavu-core
+  xtrkcad-common
 )
 
 missing=()

@@ -16,4 +16,8 @@ int PartslistCommand(int argc, char** argv);
 extern const char* const kCloseHelp;
 int CloseCommand(int argc, char** argv);
 
+// Parameter files into libraries (app/tool_import.cpp).
+extern const char* const kImportHelp;
+int ImportCommand(int argc, char** argv);
+
 }  // namespace zefkon

@@ -48,6 +48,8 @@ const char* kUsage =
     "                    sucht die Gleise, die die Lücke zwischen zwei Enden schließen (JSON)\n"
     "  thumbnail PLAN AUS.png GRÖSSE\n"
     "                    zeichnet ein Vorschaubild für Dateimanager\n"
+    "  import DATEI.xtp... --into ORDNER [--symbols ORDNER]\n"
+    "                    wandelt Parameterdateien der offenen Gleissammlung in Bibliotheken\n"
     "\n"
     "'zefkon-tool BEFEHL --help' beschreibt einen Befehl.\n";
 
@@ -333,6 +335,7 @@ const Command kCommands[] = {
     {"partslist", kPartslistHelp, PartslistCommand, false},
     {"close", kCloseHelp, CloseCommand, false},
     {"thumbnail", kThumbnailHelp, Thumbnail, true},
+    {"import", kImportHelp, ImportCommand, false},
 };
 // clang-format on
 

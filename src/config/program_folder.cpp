@@ -99,6 +99,13 @@ bool MakePrivateFolder(const std::string& folder, std::string& problem) {
   return true;
 }
 
+std::string UserDataFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && *data == '/') return FolderWithSlash(std::string(data) + "/zefkon");
+  const char* home = std::getenv("HOME");
+  return FolderWithSlash(std::string(home && *home ? home : "/tmp") + "/.local/share/zefkon");
+}
+
 std::string TempFolderFor(const std::string& dataFolder, std::string* problem) {
   const std::string folder = FolderWithSlash(dataFolder);
   if (!folder.empty() && !IsInstalledDataFolder(folder) && ::access(folder.c_str(), W_OK) == 0) return folder;

@@ -31,4 +31,8 @@ std::string UserStateFolder();
 // link, of this user, that no one else may enter. False, with the reason in German, otherwise.
 bool MakePrivateFolder(const std::string& folder, std::string& problem);
 
+// The user's data folder for this program ($XDG_DATA_HOME/zefkon/, default
+// ~/.local/share/zefkon/), ending with "/": imported libraries go to its LIB/ and SYM/.
+std::string UserDataFolder();
+
 }  // namespace zefkon

@@ -1,6 +1,7 @@
 // Track library tables: reading them, building their pieces and writing the library folder.
 #include "files/library_builder.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -660,6 +661,12 @@ bool ReplaceFolder(const std::string& dirIn, const std::vector<OutputFile>& file
       return false;
     }
   const bool hadOld = fs::exists(dir, ec);
+  // Where the file system swaps two folders in one step, no moment passes without the library;
+  // the old one is then where the new one was written, and goes.
+  if (hadOld && ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, dir.c_str(), RENAME_EXCHANGE) == 0) {
+    fs::remove_all(fresh, ec);
+    return true;
+  }
   if (hadOld) {
     fs::remove_all(old, ec);
     fs::rename(dir, old, ec);

@@ -1,6 +1,7 @@
 // The library dialog: chooses a track piece or an accessory symbol, with a preview and info lines.
 #include "ui/bibsel_dialog.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -13,7 +14,9 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 
+#include "config/program_folder.h"
 #include "ui/preview_widgets.h"
 #include "ui/qt_canvas.h"
 
@@ -38,6 +41,14 @@ TBibselDlg::TBibselDlg(QWidget* parent) : QDialog(parent) {
   // Moving through the list with the keys previews as clicking does.
   connect(files_, &QListWidget::currentRowChanged, this, [this](int row) { FileChosen(row); });
   connect(files_, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
+
+  // Bundled and imported libraries lie in different folders; this reaches either in one step.
+  places_ = new QComboBox(this);
+  places_->setObjectName("PlacesComboBox");
+  places_->setToolTip("Springt zu den mitgelieferten oder zu den importierten Bibliotheken");
+  places_->setPlaceholderText("Bibliotheken …");
+  connect(places_, &QComboBox::activated, this,
+          [this](int i) { ShowFolder(LocalPath(places_->itemData(i).toString())); });
 
   auto* lists = new QSplitter(Qt::Vertical, this);
   lists->setObjectName("BibselListSplitter");
@@ -95,8 +106,11 @@ TBibselDlg::TBibselDlg(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(ok);
   right->addLayout(buttons);
 
+  auto* left = new QVBoxLayout;
+  left->addWidget(places_);
+  left->addWidget(lists, 1);
   auto* layout = new QHBoxLayout(this);
-  layout->addWidget(lists, 1);
+  layout->addLayout(left, 1);
   layout->addLayout(right, 1);
 
   QSize size(620, 520);
@@ -111,6 +125,7 @@ bool TBibselDlg::ExecuteTrack(std::string& trackLibraryDir, std::string& current
                               const std::string& programDir) {
   setWindowTitle("Gleis auswählen");
   helpTopic_ = kTrackHelpTopic;
+  SetPlaces(true, programDir);
   std::string file, folder;
   if (!Run(LibraryStartFolder(trackLibraryDir, currentLibrary, programDir), true, file, folder)) return false;
   const TrackChoice choice = TakeTrackChoice(file, folder);
@@ -124,6 +139,7 @@ bool TBibselDlg::ExecuteSymbol(std::string& symbolLibraryDir, const std::string&
                                std::string& currentSymbol, const std::string& programDir) {
   setWindowTitle("Zubehör auswählen");
   helpTopic_ = kSymbolHelpTopic;
+  SetPlaces(false, programDir);
   std::string file, folder;
   if (!Run(LibraryStartFolder(symbolLibraryDir, currentSymbolLibrary, programDir), false, file, folder)) return false;
   const SymbolChoice choice = TakeSymbolChoice(file, folder);
@@ -145,6 +161,20 @@ bool TBibselDlg::Run(const std::string& startFolder, bool track, std::string& fi
   preview_.Clear();
   info_->clear();
   return ok;
+}
+
+void TBibselDlg::SetPlaces(bool track, const std::string& programDir) {
+  const std::string sub = track ? "LIB" : "SYM";
+  std::string bundled = programDir;
+  if (!bundled.empty() && bundled.back() != '/') bundled += '/';
+  places_->clear();
+  std::error_code ec;
+  for (const auto& [label, folder] :
+       {std::pair{"Mitgelieferte Bibliotheken", bundled + sub}, {"Importierte Bibliotheken", UserDataFolder() + sub}})
+    if (std::filesystem::is_directory(folder, ec))
+      places_->addItem(QString::fromUtf8(label), FromLocalPath(folder));
+  places_->setCurrentIndex(-1);
+  places_->setVisible(places_->count() > 0);
 }
 
 std::string TBibselDlg::Folder() const { return tree_->Folder(); }

@@ -7,6 +7,7 @@
 
 #include "render/preview.h"
 
+class QComboBox;
 class QListWidget;
 class QPushButton;
 
@@ -42,6 +43,9 @@ class TBibselDlg : public QDialog {
   // Lists another folder as if the user had chosen it in the folder tree.
   void ShowFolder(const std::string& folder);
   const PiecePreview& Preview() const { return preview_; }
+  // The library folders offered above the folder tree: the bundled ones in programDir and the
+  // imported ones in the user's data folder, those that exist.
+  void SetPlaces(bool track, const std::string& programDir);
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -52,6 +56,7 @@ class TBibselDlg : public QDialog {
   void ListFolder(const std::string& folder);
   void FileChosen(int row);
 
+  QComboBox* places_;
   FolderTree* tree_;
   QListWidget* files_;
   PreviewBox* box_;

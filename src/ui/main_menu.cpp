@@ -130,6 +130,9 @@ std::vector<TMainForm::MenuDef> TMainForm::MenuTable() {
        "",
        {
            {"Statistik1", "Statistik", "", 0, "", &F::StatistikCommand, false},
+           {"ImportLibMenu", "Bibliotheken importieren…", "", 0,
+            "Wandelt Parameterdateien der offenen Gleissammlung in Gleis- und Zubehörbibliotheken",
+            &F::ImportLibrariesCommand, false},
        }},
       {"Help1",
        "&Hilfe",

@@ -138,6 +138,7 @@ class TMainForm : public QMainWindow, public EditorHost {
   void PrintPartsList();
   void ExportListCommand();
   void StatistikCommand();
+  void ImportLibrariesCommand();  // ui/main_import.cpp
   void ExitCommand();
   void ChangeLayerCommand();
   void BendCommand();

@@ -140,5 +140,22 @@ TEST_F(ProgramFolderTest, AStateFolderInTheSharedTemporaryFolderMustBePrivate) {
   if (home) ::setenv("HOME", oldHome.c_str(), 1);
 }
 
+TEST_F(ProgramFolderTest, DataFolderFollowsXdgDataHomeOrHome) {
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  ::setenv("XDG_DATA_HOME", (root_ + "data").c_str(), 1);
+  EXPECT_EQ(UserDataFolder(), root_ + "data/zefkon/");
+  // A relative XDG_DATA_HOME is invalid and ignored.
+  ::setenv("XDG_DATA_HOME", "relative/data", 1);
+  const char* home = std::getenv("HOME");
+  if (home && *home) {
+    EXPECT_EQ(UserDataFolder(), std::string(home) + "/.local/share/zefkon/");
+  }
+  if (old)
+    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
+}
+
 }  // namespace
 }  // namespace zefkon

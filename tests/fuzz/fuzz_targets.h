@@ -24,6 +24,7 @@
 #include "files/library.h"
 #include "files/library_builder.h"
 #include "files/symbol_builder.h"
+#include "files/xtp_import.h"
 #include "model/connect.h"
 #include "model/cp1252.h"
 #include "model/record.h"
@@ -374,6 +375,32 @@ inline void FuzzClosingList(std::string_view bytes) {
       }
     }
   }
+}
+
+// A parameter file: every definition read becomes a piece or is left out with a message that
+// names the file and a line; every piece has an end, fits the item counters and reads back as
+// the same piece from its file.
+inline void FuzzXtp(std::string_view bytes) {
+  const XtpFile file = ReadXtp(bytes, "fuzz.xtp");
+  for (const std::string& m : file.messages)
+    if (m.rfind("fuzz.xtp", 0) != 0) Finding();
+  XtpLibraryFiles lib;
+  XtpImportSummary summary;
+  ConvertXtp(file, "fuzz.xtp", lib, summary);
+  if (summary.pieces + summary.symbols + summary.skipped !=
+      static_cast<int>(file.definitions.size()) + file.skipped)
+    Finding();
+  if (lib.name.empty() || lib.name.size() > 40 || lib.name.find_first_of("/.") != std::string::npos) Finding();
+  for (const OutputFile& f : lib.tracks) {
+    if (f.name.find('/') != std::string::npos || f.name.size() > 12) Finding();
+    if (f.name.size() < 4 || f.name.compare(f.name.size() - 4, 4, ".sym") != 0) continue;
+    OwnedList back;
+    if (!TZefArchive::ReadPlanBytes(f.bytes, back).clean() || back.size() != 1) Finding();
+    auto* track = AsA<TZefTrackSet>(back.front().get());
+    if (!track || track->EndCount() < 1 || track->Items.size() > 32767) Finding();
+  }
+  for (const OutputFile& f : lib.symbols)
+    if (f.name.find('/') != std::string::npos) Finding();
 }
 
 }  // namespace zefkon::fuzz

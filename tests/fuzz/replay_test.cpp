@@ -46,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(Fuzz, FuzzCorpusReplay,
                          ::testing::Values(Corpus{"corpus", fuzz::FuzzPlan}, Corpus{"corpus_piece", fuzz::FuzzPiece},
                                            Corpus{"corpus_settings", fuzz::FuzzSettings},
                                            Corpus{"corpus_library_table", fuzz::FuzzLibraryTable},
-                                           Corpus{"corpus_closing_list", fuzz::FuzzClosingList}),
+                                           Corpus{"corpus_closing_list", fuzz::FuzzClosingList},
+                                           Corpus{"corpus_xtp", fuzz::FuzzXtp}),
                          [](const ::testing::TestParamInfo<Corpus>& i) {
                            std::string name = i.param.folder;
                            std::erase(name, '_');

@@ -3,11 +3,14 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "files/archive.h"
+#include "files/xtp_import.h"
 #include "library_test_support.h"
 #include "model/connect.h"
+#include "model/drawing.h"
 #include "model/tracks.h"
 
 namespace zefkon {
@@ -95,6 +98,69 @@ TEST(ToolPlay, ABadLineStopsWithItsNumber) {
   EXPECT_NE(missing.err.find("Zeile 1: Die Datei \"/nonexistent-folder/x.glp\" kann nicht geschrieben werden"),
             std::string::npos)
       << missing.err;
+}
+
+// The names on the name labels of the plan's tracks, in plan order.
+std::vector<std::string> TrackNames(const OwnedList& plan) {
+  std::vector<std::string> names;
+  for (const ObjPtr& o : plan)
+    if (auto* t = AsA<TZefTrackSet>(o.get()))
+      for (const ObjPtr& item : t->Items)
+        if (auto* n = AsA<TZefName>(item.get())) names.push_back(n->Text);
+  return names;
+}
+
+TEST(ToolPlay, ImportedPiecesAreLaidJoinedAndCloseAGap) {
+  ScratchFolder dir;
+  // Two straights and a wye, in inches as the parameter files have them.
+  WriteBytes(dir / "in/test.xtp",
+             "CONTENTS Test H0\r\n"
+             "TURNOUT HO \"M\tGerade 230.93\tG231\"\r\n\tE 0 0 270\r\n\tE 9.091732 0 90\r\n"
+             "\tS 0 0 0 0 9.091732 0\r\n\tEND\r\n"
+             "TURNOUT HO \"M\tGerade 119\tG119\"\r\n\tE 0 0 270\r\n\tE 4.685039 0 90\r\n"
+             "\tS 0 0 0 0 4.685039 0\r\n\tEND\r\n"
+             "TURNOUT HO \"M\tWye\tY1\"\r\n\tE 0 0 270\r\n"
+             "\tE 5.094863 0.670751 75\r\n\tE 5.094863 -0.670751 105\r\n"
+             "\tC 0 0 19.685 0 19.685 180 -15\r\n\tC 0 0 19.685 0 -19.685 0 15\r\n\tEND\r\n");
+  XtpImportSummary sum;
+  ASSERT_TRUE(ImportXtpFile(dir / "in/test.xtp", dir / "LIB", "", sum));
+  ASSERT_EQ(sum.perClass[static_cast<std::size_t>(ImportClass::OwnTrack)], 1);
+  const std::string lib = dir / "LIB/Test_H0";
+  // A straight at the origin, another 349.93 mm beyond its end (the two imported straights'
+  // lengths), the wye at the first one's free end; then the gap closed between the two straights.
+  const ToolRun r = Play("start\n"
+                         "do Neu1\n"
+                         "window -400 -400 900 400\n"
+                         "track " + lib + " G231\n"
+                         "do DropTrackButton\n"
+                         "click 0 0\n"
+                         "click 580.86 0\n"
+                         "track " + lib + " Y1\n"
+                         "click 0 0\n"
+                         "answer close \"G119,1,G231,1,\"\n"
+                         "do CloseButton\n"
+                         "click 230.93 0\n"
+                         "click 580.86 0\n"
+                         "save " + (dir / "out.glp") + "\n",
+                         dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.find("note:"), std::string::npos) << r.out;
+  OwnedList plan;
+  TZefArchive archive;
+  ASSERT_TRUE(archive.ReadPlan(dir / "out.glp", plan).clean());
+  std::vector<std::string> names = TrackNames(plan);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"G119", "G231", "G231", "G231", "Y1"}));
+  // One line: the wye's first end on the first straight, which carries the gap pieces; the last
+  // gap piece meets the second straight without being joined to it ("Fügen" would join it).
+  int joined = 0, ends = 0;
+  for (const ObjPtr& o : plan)
+    if (auto* t = AsA<TZefTrackSet>(o.get())) {
+      ends += t->EndCount();
+      joined += t->ConnectedEndCount();
+    }
+  EXPECT_EQ(ends, 11);
+  EXPECT_EQ(joined, 6);
 }
 
 }  // namespace

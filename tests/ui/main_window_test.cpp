@@ -139,7 +139,7 @@ TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrderWithSeparators) {
       {"Ansicht1", "&Ansicht", "ZoomAllMenu | ZoomInMenu ZoomOutMenu | ZoomPartMenu | ZoomNeuzeich"},
       {"Programme1", "&Programme", "GleiseditorMenu TarnoviMenu"},
       {"Einstellungen", "&Optionen", "OptionenVorein OptionenEbenen"},
-      {"Extras1", "Extras", "Statistik1"},
+      {"Extras1", "Extras", "Statistik1 ImportLibMenu"},
       {"Help1", "&Hilfe", "Hilfe1 | About1"},
   };
   const QList<QAction*> bar = form.menuBar()->actions();
