@@ -125,18 +125,24 @@ void TZefChangeUndoObj::Capture(TZefObj* o) {
 void TZefChangeUndoObj::Swap() {
   std::string now;
   std::vector<std::pair<TZefConnect*, TZefSet*>> nowLinks;
+  std::vector<std::size_t> nowByteEnds, nowLinkEnds;
   now.reserve(bytes_.size());
   nowLinks.reserve(links_.size());
+  nowByteEnds.reserve(objects_.size());
+  nowLinkEnds.reserve(objects_.size());
   std::size_t b = 0, l = 0;
   for (std::size_t i = 0; i < objects_.size(); ++i) {
     WriteImage(*objects_[i], now, nowLinks);
+    nowByteEnds.push_back(now.size());
+    nowLinkEnds.push_back(nowLinks.size());
     ReadImage(*objects_[i], bytes_.data() + b, byteEnds_[i] - b, links_.data() + l);
     b = byteEnds_[i];
     l = linkEnds_[i];
   }
   bytes_ = std::move(now);
   links_ = std::move(nowLinks);
-  // Every object writes as many bytes and ends as before: the image layout stays.
+  byteEnds_ = std::move(nowByteEnds);
+  linkEnds_ = std::move(nowLinkEnds);
 }
 
 void TZefChangeUndoObj::DropUnchanged(const std::unordered_map<const TZefObj*, bool>& skip) {
