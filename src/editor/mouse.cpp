@@ -29,6 +29,7 @@ const Editor::ModeHandler& Editor::HandlerFor(int mode) {
       /* 13 */ {&Editor::ProfilePress, nullptr, nullptr},
       /* 14 */ {},
       /* 15 */ {&Editor::ChangeConnectionPress, nullptr, nullptr},
+      /* 16 */ {&Editor::RulerPress, &Editor::RulerDrag, &Editor::RulerRelease},
   };
   if (mode < 0 || mode >= static_cast<int>(std::size(table))) return none;
   return table[mode];
