@@ -120,9 +120,31 @@ TEST_F(MainWindowTest, APlanNamedOnTheCommandLineOpensByItsBytes) {
   std::filesystem::remove(file);  // the temporary folder cannot name it to remove it
 }
 
+// The caption names the open plan and marks unsaved changes; an edit and its undo set and clear it.
+TEST_F(MainWindowTest, TheCaptionNamesThePlanAndShowsUnsavedChanges) {
+  TestForm fresh(QStringList{});
+  Activate(fresh);
+  EXPECT_EQ(fresh.windowTitle().toStdString(), "Zefkon 4 – Unbenannt[*]");
+  EXPECT_FALSE(fresh.isWindowModified());
+
+  TestForm form(QStringList{QString::fromStdString(WritePlan(4))});
+  Activate(form);
+  EXPECT_EQ(form.windowTitle().toStdString(), "Zefkon 4 – plan.glp[*]");
+  EXPECT_FALSE(form.isWindowModified());
+  ActionOf(form, "DeleteAllMenu")->trigger();
+  ActionOf(form, "DeleteMenu")->trigger();
+  ASSERT_TRUE(form.Core().Modified);
+  EXPECT_TRUE(form.isWindowModified());
+  ActionOf(form, "UndoMenu")->trigger();
+  ASSERT_FALSE(form.Core().Modified);
+  EXPECT_FALSE(form.isWindowModified());
+  // A new plan has no name again.
+  ActionOf(form, "Neu1")->trigger();
+  EXPECT_EQ(form.windowTitle().toStdString(), "Zefkon 4 – Unbenannt[*]");
+}
+
 TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrderWithSeparators) {
   TestForm form(QStringList{});
-  EXPECT_EQ(form.windowTitle(), "Zefkon 4");
   struct MenuCase {
     const char* name;
     const char* caption;
@@ -134,7 +156,7 @@ TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrderWithSeparators) {
        "DateiExportMenu | ExitItem"},
       {"Bearbeiten1", "&Bearbeiten",
        "UndoMenu RedoMenu | CutMenu CopyMenu InsertMenu DeleteMenu DeleteAllMenu | NeueEbeneMenu | CloseMenu BendMenu "
-       "TurnMenu ConnectMenu DisConnectMenu WechselnMenu"},
+       "TurnMenu ConnectMenu DisConnectMenu WechselnMenu | MoveByMenu RotateByMenu | PropertiesMenu"},
       {"Einfgen2", "&Einfügen", "Gleis1 Zubehr1 | Text1 | Grundplatte1 | Lichtraumprofil"},
       {"Ansicht1", "&Ansicht", "ZoomAllMenu | ZoomInMenu ZoomOutMenu | ZoomPartMenu | ZoomNeuzeich"},
       {"Programme1", "&Programme", "GleiseditorMenu TarnoviMenu"},
@@ -207,6 +229,12 @@ TEST_F(MainWindowTest, EntriesHaveTheirCaptionsShortcutsAndHints) {
       {"ConnectMenu", "&Fügen", QKeySequence(Qt::CTRL | Qt::Key_F), "Fügt zwei Gleisenden zusammen"},
       {"DisConnectMenu", "&Trennen", QKeySequence(Qt::CTRL | Qt::Key_T), "Trennt zwei verbunden Gleisenden"},
       {"WechselnMenu", "&Wechseln", QKeySequence(Qt::CTRL | Qt::Key_W), "Wechselt die Verbindung an einem Gleis"},
+      {"MoveByMenu", "Um Strecke verschieben…", QKeySequence(Qt::CTRL | Qt::Key_M),
+       "Verschiebt die markierten Objekte um eine eingegebene Strecke"},
+      {"RotateByMenu", "Um Winkel drehen…", QKeySequence(Qt::CTRL | Qt::Key_R),
+       "Dreht die markierten Objekte um einen eingegebenen Winkel"},
+      {"PropertiesMenu", "Eigenschaften…", QKeySequence(Qt::CTRL | Qt::Key_I),
+       "Zeigt Art, Maße und Gleisenden der markierten Objekte"},
       {"Gleis1", "&Gleis...", QKeySequence(Qt::CTRL | Qt::Key_G), "Wählt ein neues Gleis zum Einfügen aus"},
       {"Zubehr1", "&Zubehör...", QKeySequence(Qt::CTRL | Qt::Key_Z), "Wählt ein neues Zubehörobjekt zum Einfügen aus"},
       {"Text1", "&Text", QKeySequence(Qt::CTRL | Qt::Key_U), "Fügt Text in den Gleisplan ein"},
@@ -321,7 +349,8 @@ TEST_F(MainWindowTest, ToolButtonsAreExclusiveAndToolButtonOpensThePanel) {
   TestForm form(QStringList{});
   Activate(form);
   const char* names[] = {"CursorButton", "ZoomButton", "TrackButton", "DropTrackButton", "ToolButton",
-                         "GraphButton",  "TextButton", "LayerButton", "OptionButton",    "PrinterButton"};
+                         "GraphButton",  "TextButton", "LayerButton", "OptionButton",    "PrinterButton",
+                         "RulerButton"};
   auto down = [&] {
     std::string s;
     for (const char* n : names)
