@@ -398,6 +398,8 @@ class Editor {
   // The text entry dialog: false when cancelled or the size is no number (then reported).
   bool AskText(std::string& text, double& size, bool& sizeValid);
 
+  // Draws with the inverting pen, so that drawing the same twice removes it.
+  void DrawInverting(const std::function<void()>& draw);
   void DrawRubberBand();
   void AfterLoad();
   // After undo or redo: the lists that may name objects the step took out are dropped.

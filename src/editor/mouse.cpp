@@ -35,12 +35,16 @@ const Editor::ModeHandler& Editor::HandlerFor(int mode) {
   return table[mode];
 }
 
-void Editor::DrawRubberBand() {
+void Editor::DrawInverting(const std::function<void()>& draw) {
   Canvas& c = *View.GetCanvas();
   const Pen saved = c.pen;
   c.pen = Pen{kBlack, 1, PenStyle::Solid, PenMode::NotXor};
-  View.DrawRect(LastPoint.X, LastPoint.Y, CurrentPoint.X, CurrentPoint.Y);
+  draw();
   c.pen = saved;
+}
+
+void Editor::DrawRubberBand() {
+  DrawInverting([this] { View.DrawRect(LastPoint.X, LastPoint.Y, CurrentPoint.X, CurrentPoint.Y); });
   bandShown_ = !bandShown_;
 }
 

@@ -35,11 +35,7 @@ PlanPoint Editor::RulerSnap(double x, double y) {
 }
 
 void Editor::DrawRulerLine() {
-  Canvas& c = *View.GetCanvas();
-  const Pen saved = c.pen;
-  c.pen = Pen{kBlack, 1, PenStyle::Solid, PenMode::NotXor};
-  View.DrawLine(RulerFrom.X, RulerFrom.Y, RulerTo.X, RulerTo.Y);
-  c.pen = saved;
+  DrawInverting([this] { View.DrawLine(RulerFrom.X, RulerFrom.Y, RulerTo.X, RulerTo.Y); });
   rulerShown_ = !rulerShown_;
   Host.RequestUpdate();
 }
