@@ -142,7 +142,7 @@ TPropertiesDlg::TPropertiesDlg(QWidget* parent) : QDialog(parent) {
   text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   text_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  text_->setMinimumSize(560, 220);
+  text_->setMinimumSize(720, 240);
   layout->addWidget(text_);
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* copy = buttons->addButton("&Kopieren", QDialogButtonBox::ActionRole);

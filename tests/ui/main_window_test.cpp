@@ -437,6 +437,32 @@ TEST_F(MainWindowTest, StartWithAFileArgumentOpensItAndShowsIt) {
   EXPECT_GT(dark, 500);  // the tracks, not just the origin cross
 }
 
+// The ruler: key L presses its button; while the button is held the line shows on the surface and
+// the status bar measures; the release takes the line away and the plan stays as it was.
+TEST_F(MainWindowTest, TheRulerShowsItsLineWhileHeldAndLeavesThePlanAlone) {
+  TestForm form({QString::fromStdString(WritePlan(6))});
+  Activate(form);
+  QTest::keyClick(form.Screen(), Qt::Key_L);
+  EXPECT_TRUE(ButtonOf(form, "RulerButton")->isChecked());
+  EXPECT_EQ(form.Core().EditMode, Editor::kRulerMode);
+  const QImage before = form.Screen()->Image().copy();
+  const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+    QMouseEvent e(type, at, form.Screen()->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(form.Screen(), &e);
+  };
+  send(QEvent::MouseButtonPress, QPointF(40, 60), Qt::LeftButton);
+  send(QEvent::MouseMove, QPointF(300, 200), Qt::LeftButton);
+  EXPECT_NE(form.Screen()->Image(), before);
+  EXPECT_TRUE(form.findChild<QLabel*>("StatusBar")->text().startsWith("Abstand: "))
+      << form.findChild<QLabel*>("StatusBar")->text().toStdString();
+  send(QEvent::MouseButtonRelease, QPointF(300, 200), Qt::NoButton);
+  EXPECT_EQ(form.Screen()->Image(), before);
+  EXPECT_FALSE(form.Core().Modified);
+  EXPECT_FALSE(form.Core().UndoAvailable());
+  ButtonOf(form, "CursorButton")->click();
+  EXPECT_EQ(form.Core().EditMode, 1);
+}
+
 TEST_F(MainWindowTest, SaveAsWritesAFileThatReadsBackEqual) {
   TestForm form({QString::fromStdString(WritePlan(5))});
   Activate(form);
