@@ -44,6 +44,13 @@ class TestForm : public TMainForm {
   }
   void ShowError(const std::string& text) override { messages.push_back(text); }
   void ShowWarning(const std::string& text) override { messages.push_back(text); }
+  // The fields of "Um Strecke verschieben" as the test types them; empty: cancelled.
+  std::string moveX, moveY;
+  bool AskMoveBy(std::string& dx, std::string& dy) override {
+    dx = moveX;
+    dy = moveY;
+    return !moveX.empty();
+  }
 };
 
 class MainWindowTest : public ::testing::Test {
@@ -435,6 +442,29 @@ TEST_F(MainWindowTest, StartWithAFileArgumentOpensItAndShowsIt) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) dark += QColor(image.pixel(x, y)).lightness() < 100;
   EXPECT_GT(dark, 500);  // the tracks, not just the origin cross
+}
+
+// Ctrl+M on a selection, though the menu last greyed its entry, asks for the offset and moves
+// the plan by it; the caption marks the change.
+TEST_F(MainWindowTest, CtrlMMovesTheSelectionByTheTypedOffset) {
+  TestForm form({QString::fromStdString(WritePlan(3))});
+  Activate(form);
+  QApplication::setActiveWindow(&form);
+  Editor& ed = form.Core();
+  emit form.findChild<QMenu*>("Bearbeiten1")->aboutToShow();
+  ASSERT_FALSE(ActionOf(form, "MoveByMenu")->isEnabled());
+  ed.SelectList.push_back(ed.PlanList[0].get());
+  Bounds before, after;
+  ed.PlanList[0]->GetBounds(before.MinX, before.MinY, before.MaxX, before.MaxY);
+  form.moveX = "250,5";
+  form.moveY = "-10";
+  QTest::keyClick(form.Screen(), Qt::Key_M, Qt::ControlModifier);
+  ed.PlanList[0]->GetBounds(after.MinX, after.MinY, after.MaxX, after.MaxY);
+  EXPECT_DOUBLE_EQ(after.MinX, before.MinX + 250.5);
+  EXPECT_DOUBLE_EQ(after.MinY, before.MinY - 10);
+  EXPECT_EQ(ed.UndoText(), "Rückgängig: Um Strecke verschieben");
+  EXPECT_TRUE(form.isWindowModified());
+  EXPECT_TRUE(form.messages.empty());
 }
 
 // The ruler: key L presses its button; while the button is held the line shows on the surface and
