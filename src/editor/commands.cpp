@@ -58,6 +58,10 @@ const std::unordered_map<std::string, Command>& Commands() {
       {"ConnectMenu", Panel(P::Connect)},
       {"DisConnectMenu", Panel(P::Disconnect)},
       {"WechselnMenu", Panel(P::Turn)},
+      {"MoveByMenu", [](Editor& e) { e.MoveByCommand(); }},
+      {"RotateByMenu", [](Editor& e) { e.RotateByCommand(); }},
+      {"PropertiesMenu", [](Editor& e) { e.PropertiesCommand(); }},
+      {"RulerButton", Button(ToolButton::Ruler)},
       // Einfügen
       {"Gleis1", Button(ToolButton::Track)},
       {"Zubehr1", Button(ToolButton::Graph)},
@@ -107,6 +111,9 @@ bool Editor::CommandEnabled(const std::string& name) const {
       {"ConnectMenu", m.connect},
       {"DisConnectMenu", m.disconnect},
       {"WechselnMenu", m.change},
+      {"MoveByMenu", m.moveBy},
+      {"RotateByMenu", m.rotateBy},
+      {"PropertiesMenu", m.properties},
   };
   const auto it = edit.find(name);
   return it == edit.end() || it->second;

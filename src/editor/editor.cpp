@@ -732,6 +732,7 @@ void Editor::ToolButtonPressed(ToolButton b) {
       break;
     case ToolButton::Graph: ChooseSymbol(); return;
     case ToolButton::Text: SetMode(12, kCursorTextPos); break;
+    case ToolButton::Ruler: SetMode(kRulerMode, kCursorDefault); break;
     default: Host.SetCursor(kCursorDefault); break;  // the dialogs' buttons: the window opens them
   }
   Host.SetToolButtonDown(b);
@@ -769,7 +770,8 @@ void Editor::ChooseSymbol() {
 
 int Editor::ShownModeKey() const {
   const int part = EditMode == 8 || EditMode == 11 ? 1 : EditMode == 4 || EditMode == 9 || EditMode == 15 ? 2 : 0;
-  return part + (EditMode == 13 ? 4 : 0) + (EditMode == 14 ? 8 : 0);
+  // The ruler's line goes with the picture when its mode is left.
+  return part + (EditMode == 13 ? 4 : 0) + (EditMode == 14 ? 8 : 0) + (EditMode == kRulerMode ? 16 : 0);
 }
 
 RenderInput Editor::MakeRenderInput(bool screen) const {
@@ -827,6 +829,7 @@ EditMenuState Editor::MenuStateForPlan() const {
   const bool plan = !PlanList.empty(), selection = !SelectList.empty();
   m.selectAll = m.close = m.bend = m.turn = m.connect = m.disconnect = m.change = plan;
   m.copy = m.cut = m.del = m.changeLayer = selection;
+  m.moveBy = m.rotateBy = m.properties = selection;
   m.undo = UndoAvailable();
   m.redo = RedoAvailable();
   m.paste = PasteAvailable();

@@ -59,6 +59,7 @@ enum class ScrollEvent { LineBack, LineForward, PageBack, PageForward, ThumbRele
 struct EditMenuState {
   bool undo = true, redo = true, cut = true, copy = true, paste = true, del = true, selectAll = true, changeLayer = true;
   bool close = true, bend = true, turn = true, connect = true, disconnect = true, change = true;
+  bool moveBy = true, rotateBy = true, properties = true;
 };
 
 class Editor {
@@ -298,6 +299,33 @@ class Editor {
   void ChooseTrack();
   void ChooseSymbol();
 
+  // --- moving and turning by typed numbers, the properties sheet (editor/exact_numbers.cpp) ---
+  // "Um Strecke verschieben…": asks for the offset and moves the selection by it.
+  void MoveByCommand();
+  // "Um Winkel drehen…": asks for the angle and the centre and turns the selection.
+  void RotateByCommand();
+  // "Eigenschaften…": shows what the selection is.
+  void PropertiesCommand();
+  // Moves the selection exactly as a drag by (dx, dy) leaves it at its release, as one history step.
+  void MoveSelectionBy(double dx, double dy);
+  // Turns the selection by degrees the way the plan's angles count, about the first end of the
+  // first selected track (as a Ctrl-drag turns) or the centre of the selection's box; one step.
+  void RotateSelectionBy(double degrees, bool aboutBox);
+  // The properties sheet of the selection, one line each; empty without a selection.
+  std::vector<std::string> PropertiesLines() const;
+  // A typed number of a field: decimal comma or point, finite and within ±limit. Otherwise false
+  // and a German reason naming the field.
+  static bool ReadField(const std::string& field, const std::string& text, double limit, double& value,
+                        std::string& reason);
+  static constexpr double kMaxOffset = 1.0e6, kMaxTurn = 36000.0;
+
+  // --- the ruler (editor/ruler_mode.cpp) ---
+  static constexpr int kRulerMode = 16;
+  // The ruler's two points while its button is held, snapped.
+  PlanPoint RulerFrom, RulerTo;
+  // The status text of a measurement from a to b: distance in mm and direction in degrees.
+  static std::string RulerText(PlanPoint a, PlanPoint b);
+
   // --- gap closing (editor/gap_closing.cpp) ---
   // Runs the gap-closing dialog for the free ends ea of ta and eb of tb and lays the chosen pieces.
   void RunGapClosing(TZefTrackSet& ta, TZefConnect& ea, TZefTrackSet& tb, TZefConnect& eb);
@@ -348,6 +376,19 @@ class Editor {
   void TextPress(const MouseEvent& e);
   // mode 13: the clearance route
   void ProfilePress(const MouseEvent& e);
+  // mode 16: the ruler
+  void RulerPress(const MouseEvent& e);
+  void RulerDrag(const MouseEvent& e);
+  void RulerRelease(const MouseEvent& e, double x, double y);
+  // The ruler's point for a plan point: a track end within reach, else the snap grid when on.
+  PlanPoint RulerSnap(double x, double y);
+  // Draws (or, drawn twice, removes) the ruler's line with the inverting pen.
+  void DrawRulerLine();
+  bool rulerShown_ = false;
+  // The plan objects of the selection in selection order, each once (no ends or labels).
+  std::vector<TZefObj*> SelectedPlanObjects() const;
+  // At the end of a move or turn each network follows the last of its selected tracks.
+  void AlignSelectedNetworks();
 
   static PlanPoint RotationPivot(TZefObj& o);
   // The drag pattern: simplified drawing without names while the outline follows the mouse.
@@ -357,6 +398,8 @@ class Editor {
   // The text entry dialog: false when cancelled or the size is no number (then reported).
   bool AskText(std::string& text, double& size, bool& sizeValid);
 
+  // Draws with the inverting pen, so that drawing the same twice removes it.
+  void DrawInverting(const std::function<void()>& draw);
   void DrawRubberBand();
   void AfterLoad();
   // After undo or redo: the lists that may name objects the step took out are dropped.

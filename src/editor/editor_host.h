@@ -13,7 +13,7 @@ struct BaseboardValues;
 // How the clearance profile dialog was closed: "Neu", "Profil", "Ende", or by the window (nothing).
 enum class ClearanceChoice { New, Profile, End, Closed };
 
-// The ten exclusive buttons of the tool column.
+// The exclusive buttons of the tool column.
 enum class ToolButton {
   Cursor,
   Zoom,
@@ -25,6 +25,8 @@ enum class ToolButton {
   Layer,
   Option,
   Printer,
+  // The measuring mode, after the others in the column.
+  Ruler,
 };
 
 // Cursor slots; 0 is the default arrow, -1 the hourglass, 12 the split cursor of the disconnect mode.
@@ -94,6 +96,14 @@ class EditorHost {
   // The gap-closing dialog "Schließen" for two ends: true when the user applied a result line
   // (request.result), false when cancelled.
   virtual bool RunCloseDialog(CloseRequest& request) { return false; }
+  // "Um Strecke verschieben": the texts of the fields ΔX and ΔY (mm), preset, as typed. False when
+  // cancelled.
+  virtual bool AskMoveBy(std::string& dx, std::string& dy) { return false; }
+  // "Um Winkel drehen": the text of the angle field (degrees) and the centre: the first end of the
+  // first selected track (aboutBox false) or the centre of the selection's box. False when cancelled.
+  virtual bool AskRotateBy(std::string& angle, bool& aboutBox) { return false; }
+  // "Eigenschaften": the sheet of the selection, lines ended by "\n", shown read-only and copyable.
+  virtual void ShowProperties(const std::string& text) {}
 
   virtual void SetCursor(int slot) = 0;
   virtual void SetStatusText(const std::string& text) = 0;

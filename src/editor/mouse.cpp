@@ -29,17 +29,22 @@ const Editor::ModeHandler& Editor::HandlerFor(int mode) {
       /* 13 */ {&Editor::ProfilePress, nullptr, nullptr},
       /* 14 */ {},
       /* 15 */ {&Editor::ChangeConnectionPress, nullptr, nullptr},
+      /* 16 */ {&Editor::RulerPress, &Editor::RulerDrag, &Editor::RulerRelease},
   };
   if (mode < 0 || mode >= static_cast<int>(std::size(table))) return none;
   return table[mode];
 }
 
-void Editor::DrawRubberBand() {
+void Editor::DrawInverting(const std::function<void()>& draw) {
   Canvas& c = *View.GetCanvas();
   const Pen saved = c.pen;
   c.pen = Pen{kBlack, 1, PenStyle::Solid, PenMode::NotXor};
-  View.DrawRect(LastPoint.X, LastPoint.Y, CurrentPoint.X, CurrentPoint.Y);
+  draw();
   c.pen = saved;
+}
+
+void Editor::DrawRubberBand() {
+  DrawInverting([this] { View.DrawRect(LastPoint.X, LastPoint.Y, CurrentPoint.X, CurrentPoint.Y); });
   bandShown_ = !bandShown_;
 }
 

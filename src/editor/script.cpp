@@ -107,6 +107,36 @@ bool ScriptHost::AskTextEntry(std::string& text, std::string& size) {
   return true;
 }
 
+// "answer move DX DY": the two fields typed as the words are, then OK.
+bool ScriptHost::AskMoveBy(std::string& dx, std::string& dy) {
+  const auto a = Take("move", "Um Strecke verschieben");
+  if (!a) return false;
+  dx = a->words[0];
+  dy = a->words[1];
+  return true;
+}
+
+// "answer rotate ANGLE first|box": the angle typed, the centre chosen, then OK.
+bool ScriptHost::AskRotateBy(std::string& angle, bool& aboutBox) {
+  const auto a = Take("rotate", "Um Winkel drehen");
+  if (!a) return false;
+  angle = a->words[0];
+  aboutBox = a->words[1] == "box";
+  return true;
+}
+
+// "answer properties": the sheet is printed line by line, then closed.
+void ScriptHost::ShowProperties(const std::string& text) {
+  if (!Take("properties", "Eigenschaften")) return;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t nl = text.find('\n', at);
+    const std::size_t end = nl == std::string::npos ? text.size() : nl;
+    Print("properties", text.substr(at, end - at));
+    at = end + 1;
+  }
+}
+
 // "answer profile LENGTH WIDTH OVERHANG AXLE neu|profil|ende": the four fields typed and left in
 // the dialog's order, then the button.
 ClearanceChoice ScriptHost::AskClearanceProfile(ClearanceVehicle& vehicle, bool routeEmpty) {
@@ -559,6 +589,22 @@ bool ScriptRunner::AnswerKnown(const std::string& kind, const std::vector<std::s
         (w[6] == "erzeugen" || w[6] == "abbrechen"))
       return true;
     error = "erwartet: answer baseboard 1|2|3|4 A B C D E erzeugen|abbrechen";
+    return false;
+  }
+  if (kind == "move") {
+    // The words are the fields' texts: what they say is the editor's to judge, as typed.
+    if (w.size() == 2) return true;
+    error = "erwartet: answer move DX DY";
+    return false;
+  }
+  if (kind == "rotate") {
+    if (w.size() == 2 && (w[1] == "first" || w[1] == "box")) return true;
+    error = "erwartet: answer rotate WINKEL first|box";
+    return false;
+  }
+  if (kind == "properties") {
+    if (w.empty()) return true;
+    error = "erwartet: answer properties";
     return false;
   }
   if (kind == "close") {

@@ -57,6 +57,9 @@ class ScriptHost : public EditorHost {
   ClearanceChoice AskClearanceProfile(ClearanceVehicle& vehicle, bool routeEmpty) override;
   bool AskBaseboard(BaseboardValues& values) override;
   bool RunCloseDialog(CloseRequest& request) override;
+  bool AskMoveBy(std::string& dx, std::string& dy) override;
+  bool AskRotateBy(std::string& angle, bool& aboutBox) override;
+  void ShowProperties(const std::string& text) override;
   bool ChoosePlanFile(FilePurpose purpose, std::string& dialogDir, std::string& fileName) override;
   bool ChooseSaveFile(const std::string& startDir, std::string& fileName) override;
   bool ChooseTrackPiece(std::string& trackLibraryDir, std::string& currentLibrary, std::string& currentTrack,

@@ -103,6 +103,10 @@ void Editor::SelectRelease(const MouseEvent&, double, double) {
     return;
   }
   if (!MouseMoved) return;
+  AlignSelectedNetworks();
+}
+
+void Editor::AlignSelectedNetworks() {
   // Each network follows the last of its tracks in selection order. Every selected object
   // moved by the same delta, so aligning from an earlier track of the same network first
   // would change nothing that the later one does not set again: it is skipped, which keeps
@@ -117,6 +121,8 @@ void Editor::SelectRelease(const MouseEvent&, double, double) {
   PlanChanged();
   Host.RequestRepaint();
 }
+
+std::vector<TZefObj*> Editor::SelectedPlanObjects() const { return TopLevelOf(SelectList, PlanList); }
 
 void Editor::LabelRelease(const MouseEvent&, double, double) {
   if (!SelectList.empty()) Host.RequestRepaint();
@@ -291,6 +297,7 @@ void Editor::CancelGesture() {
     MouseIsDown = false;
     DoubleClicked = false;
     bandShown_ = false;
+    rulerShown_ = false;
     Edit.Cancel(PlanList);
     if (EditMode == 2 || EditMode == 3) SetMode(1, kCursorDefault);
     if (EditMode == 9) EditMode = 8;

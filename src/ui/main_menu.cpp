@@ -83,7 +83,13 @@ std::vector<TMainForm::MenuDef> TMainForm::MenuTable() {
            {"DisConnectMenu", "&Trennen", "Ctrl+T", 59, "Trennt zwei verbunden Gleisenden", &F::DisconnectCommand,
             false},
            {"WechselnMenu", "&Wechseln", "Ctrl+W", 60, "Wechselt die Verbindung an einem Gleis",
-            &F::ChangeConnectionCommand, false},
+            &F::ChangeConnectionCommand, true},
+           {"MoveByMenu", "Um Strecke verschieben…", "Ctrl+M", 0,
+            "Verschiebt die markierten Objekte um eine eingegebene Strecke", nullptr, false},
+           {"RotateByMenu", "Um Winkel drehen…", "Ctrl+R", 0, "Dreht die markierten Objekte um einen eingegebenen Winkel",
+            nullptr, true},
+           {"PropertiesMenu", "Eigenschaften…", "Ctrl+I", 0,
+            "Zeigt Art, Maße und Gleisenden der markierten Objekte", nullptr, false},
        }},
       {"Einfgen2",
        "&Einfügen",
@@ -224,12 +230,17 @@ void TMainForm::MainMenueCheckGrayEntry() {
   EnableEntry(Action("CutMenu"), s.cut);
   EnableEntry(Action("DeleteMenu"), s.del);
   EnableEntry(Action("NeueEbeneMenu"), s.changeLayer);
+  EnableEntry(Action("MoveByMenu"), s.moveBy);
+  EnableEntry(Action("RotateByMenu"), s.rotateBy);
+  EnableEntry(Action("PropertiesMenu"), s.properties);
 }
 
 void TMainForm::MainMenueEnableEntry() {
   for (const char* name : {"UndoMenu", "RedoMenu", "DeleteAllMenu", "CloseMenu", "BendMenu", "TurnMenu", "ConnectMenu",
-                           "DisConnectMenu", "WechselnMenu", "CopyMenu", "CutMenu", "DeleteMenu", "NeueEbeneMenu"})
+                           "DisConnectMenu", "WechselnMenu", "CopyMenu", "CutMenu", "DeleteMenu", "NeueEbeneMenu",
+                           "MoveByMenu", "RotateByMenu", "PropertiesMenu"})
     EnableEntry(Action(name), true);
+  UpdateCaption();
 }
 
 }  // namespace zefkon

@@ -1,6 +1,7 @@
 // The main window: lays out the controls, turns their events into editor calls and serves the editor.
 #include "ui/main_window.h"
 #include "ui/text_dialog.h"
+#include "ui/exact_dialogs.h"
 
 #include <unistd.h>
 
@@ -120,6 +121,7 @@ const ToolButtonDef kToolButtons[] = {
     {ToolButton::Layer, "LayerButton", "Ebenen wählen"},
     {ToolButton::Option, "OptionButton", "Voreinstellungen ändern"},
     {ToolButton::Printer, "PrinterButton", "Gleisplan drucken"},
+    {ToolButton::Ruler, "RulerButton", "Abstand und Richtung messen (L)"},
 };
 
 struct PanelButtonDef {
@@ -222,6 +224,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   // Keys reach the window before the control that has the focus.
   qApp->installEventFilter(this);
   editor_->Startup(SettingsFilePath());
+  UpdateCaption();
 }
 
 TMainForm::~TMainForm() {
@@ -434,6 +437,7 @@ bool TMainForm::HandleKey(QObject* watched, QKeyEvent* e) {
     case Qt::Key_Minus:
     case Qt::Key_Underscore: key = '-'; break;
     case Qt::Key_Home: key = 'H'; break;
+    case Qt::Key_L: ToolButtonClicked(ToolButton::Ruler); return true;
     case Qt::Key_F1: RunCommand(&TMainForm::HelpCommand); return true;
     case Qt::Key_F3: RunCommand(&TMainForm::RedrawCommand); return true;
     case Qt::Key_F4: RunCommand(&TMainForm::LayersCommand); return true;
@@ -558,6 +562,21 @@ bool TMainForm::AskBaseboard(BaseboardValues& values) {
   return deskDialog_->Execute(values);
 }
 
+bool TMainForm::AskMoveBy(std::string& dx, std::string& dy) {
+  if (!moveByDialog_) moveByDialog_ = new TMoveByDlg(this);
+  return moveByDialog_->Execute(dx, dy);
+}
+
+bool TMainForm::AskRotateBy(std::string& angle, bool& aboutBox) {
+  if (!rotateByDialog_) rotateByDialog_ = new TRotateByDlg(this);
+  return rotateByDialog_->Execute(angle, aboutBox);
+}
+
+void TMainForm::ShowProperties(const std::string& text) {
+  if (!propertiesDialog_) propertiesDialog_ = new TPropertiesDlg(this);
+  propertiesDialog_->Execute(text);
+}
+
 bool TMainForm::RunCloseDialog(CloseRequest& request) {
   if (!closeDialog_) closeDialog_ = new TZefCloseDlg(this);
   return closeDialog_->Execute(request);
@@ -634,7 +653,20 @@ void TMainForm::ShowToolPanel(bool shown) {
   if (!shown) toolButtons_[static_cast<size_t>(ToolButton::Zoom)]->setEnabled(true);
 }
 
-void TMainForm::RequestRepaint() { screenBox_->Repaint(); }
+void TMainForm::RequestRepaint() {
+  screenBox_->Repaint();
+  // Every edit, load and undo asks for the picture: the caption follows the plan with it.
+  UpdateCaption();
+}
+
+void TMainForm::UpdateCaption() {
+  if (!editor_) return;
+  const QString name = editor_->PlanFileName.empty()
+                           ? QStringLiteral("Unbenannt")
+                           : QFileInfo(FromFileBytes(editor_->PlanFileName)).fileName();
+  setWindowTitle(kTitle + QStringLiteral(" – ") + name + QStringLiteral("[*]"));
+  setWindowModified(editor_->Modified);
+}
 
 void TMainForm::RequestUpdate() { screenBox_->update(); }
 

@@ -58,6 +58,9 @@ class TMainForm : public QMainWindow, public EditorHost {
   ClearanceChoice AskClearanceProfile(ClearanceVehicle& vehicle, bool routeEmpty) override;
   bool AskBaseboard(BaseboardValues& values) override;
   bool RunCloseDialog(CloseRequest& request) override;
+  bool AskMoveBy(std::string& dx, std::string& dy) override;
+  bool AskRotateBy(std::string& angle, bool& aboutBox) override;
+  void ShowProperties(const std::string& text) override;
   bool ChoosePlanFile(FilePurpose purpose, std::string& dialogDir, std::string& fileName) override;
   bool ChooseSaveFile(const std::string& startDir, std::string& fileName) override;
   bool ChooseTrackPiece(std::string& trackLibraryDir, std::string& currentLibrary, std::string& currentTrack,
@@ -122,6 +125,8 @@ class TMainForm : public QMainWindow, public EditorHost {
   void ScrollBarAction(bool horizontal, int action);
   void ScrollBarReleased(bool horizontal);
   void ShowInfoPanels();
+  // "Zefkon 4 – NAME.GLP" with the modified mark, following the open plan.
+  void UpdateCaption();
 
   // Commands of the menu entries, keys and buttons.
   void NewPlanCommand();
@@ -165,7 +170,7 @@ class TMainForm : public QMainWindow, public EditorHost {
   bool busy_ = false;
 
   ScreenBox* screenBox_ = nullptr;
-  std::array<QToolButton*, 10> toolButtons_{};
+  std::array<QToolButton*, 11> toolButtons_{};
   QButtonGroup* toolGroup_ = nullptr;
   QWidget* sidePanel_ = nullptr;
   QWidget* toolPanel_ = nullptr;
@@ -180,6 +185,9 @@ class TMainForm : public QMainWindow, public EditorHost {
   class TLichtraumDlg* lichtraumDialog_ = nullptr;
   class TDeskDlg* deskDialog_ = nullptr;
   class TZefCloseDlg* closeDialog_ = nullptr;
+  class TMoveByDlg* moveByDialog_ = nullptr;
+  class TRotateByDlg* rotateByDialog_ = nullptr;
+  class TPropertiesDlg* propertiesDialog_ = nullptr;
   TBibselDlg* bibselDialog_ = nullptr;
   TPrevOpenDlg* prevOpenDialog_ = nullptr;
   TPrintPreview* printPreview_ = nullptr;

@@ -128,6 +128,19 @@ void Printer(QPainter& p) {
   p.drawEllipse(QPointF(15.5, 9.5), 1, 1);
 }
 
+// A folding rule lying across the button, with its marks.
+void Ruler(QPainter& p) {
+  p.save();
+  p.translate(10, 10);
+  p.rotate(-35);
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(QColor(240, 200, 60));
+  p.drawRect(QRectF(-9, -3, 18, 6));
+  p.setPen(QPen(Qt::black, 0.8));
+  for (int i = -7; i <= 7; i += 2) p.drawLine(QPointF(i, -3), QPointF(i, i % 4 == 1 || i % 4 == -3 ? 0.5 : -1));
+  p.restore();
+}
+
 void Plus(QPainter& p, QPointF c, double r, const QColor& color) {
   p.setPen(QPen(color, 2.6, Qt::SolidLine, Qt::FlatCap));
   p.drawLine(c - QPointF(r, 0), c + QPointF(r, 0));
@@ -268,6 +281,7 @@ QIcon ToolIcon(ToolButton button) {
     case ToolButton::Layer: return Draw(Layers);
     case ToolButton::Option: return Draw(Gear);
     case ToolButton::Printer: return Draw(Printer);
+    case ToolButton::Ruler: return Draw(Ruler);
   }
   return {};
 }

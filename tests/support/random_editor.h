@@ -184,6 +184,7 @@ class RandomScript {
       "BendMenu",     "TurnMenu",    "ConnectMenu",     "DisConnectMenu",   "WechselnMenu",  "Text1",
       "ZoomAllMenu",  "ZoomInMenu",  "ZoomOutMenu",     "ZoomNeuzeich",     "Neu1",          "Lichtraumprofil",
       "Grundplatte1", "InsertPlan",  "DropTrackButton", "DropTrackButton",  "CursorButton",  "DeleteAllMenu",
+      "MoveByMenu",   "RotateByMenu", "PropertiesMenu", "RulerButton",
   };
   static constexpr const char* kKeys[] = {"F2",  "F3", "F6", "F7", "F8", "F9", "F12", "Enter",
                                           "Del", "+",  "-",  "S",  "D",  "E",  "X",   "Home"};
@@ -223,7 +224,10 @@ class RandomScript {
     return mods[Pick(10)];
   }
   std::string Answer() {
-    switch (Pick(6)) {
+    switch (Pick(9)) {
+      case 6: return "answer move " + Num(Pick(801) - 400.0) + " " + (Pick(8) ? Num(Pick(801) * 0.5 - 200) : "x");
+      case 7: return "answer rotate " + Num(Pick(721) * 0.5 - 180) + (Pick(2) ? " first" : " box");
+      case 8: return "answer properties";
       case 5: {
         static const char* buttons[] = {"neu", "profil", "ende"};
         return std::string("answer profile 200 40 0 100 ") + Of(buttons);

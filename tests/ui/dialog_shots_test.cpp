@@ -2,6 +2,7 @@
 // ZEFKON_SHOT_DIR set each one is saved as a picture named after the screen size, for a person to look at.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -23,6 +24,7 @@
 #include "ui/clearance_dialog.h"
 #include "ui/close_dialog.h"
 #include "ui/desk_dialog.h"
+#include "ui/exact_dialogs.h"
 #include "ui/help_window.h"
 #include "ui/layer_dialog.h"
 #include "ui/option_dialog.h"
@@ -110,6 +112,29 @@ TEST_F(DialogShots, SmallDialogs) {
     std::string text = "Bahnhof Neustadt", size = "5";
     WhenShown(&dialog, "text");
     dialog.Execute(text, size);
+  }
+  {
+    TMoveByDlg dialog(nullptr);
+    std::string dx = "250,00", dy = "abc";
+    // With the reason of a refused field shown, the longest the dialog gets.
+    WhenShown(&dialog, "move_by", [&] { dialog.findChild<QAbstractButton*>("OKBtn")->click(); });
+    dialog.Execute(dx, dy);
+  }
+  {
+    TRotateByDlg dialog(nullptr);
+    std::string angle = "15,00";
+    bool aboutBox = false;
+    WhenShown(&dialog, "rotate_by");
+    dialog.Execute(angle, aboutBox);
+  }
+  {
+    TPropertiesDlg dialog(nullptr);
+    WhenShown(&dialog, "properties");
+    dialog.Execute(
+        "Klasse: Weiche\nName: 24611\nEbene: 1\nMaße: L: 188.30,R: 437.50,A: 24.30\n"
+        "Ende 1: X 564.90, Y 0.00, Richtung 0.00°, verbunden mit Gerade \"24188\", Ende 2\n"
+        "Ende 2: X 753.20, Y 0.00, Richtung 180.00°, frei\nEnde 3: X 744.94, Y 38.76, Richtung 204.30°, frei\n"
+        "Umriss: von X 564.90, Y -19.00 bis X 753.20, Y 38.76, 188.30 × 57.76 mm\n");
   }
   {
     TLayerDialog dialog;

@@ -44,6 +44,13 @@ class TestForm : public TMainForm {
   }
   void ShowError(const std::string& text) override { messages.push_back(text); }
   void ShowWarning(const std::string& text) override { messages.push_back(text); }
+  // The fields of "Um Strecke verschieben" as the test types them; empty: cancelled.
+  std::string moveX, moveY;
+  bool AskMoveBy(std::string& dx, std::string& dy) override {
+    dx = moveX;
+    dy = moveY;
+    return !moveX.empty();
+  }
 };
 
 class MainWindowTest : public ::testing::Test {
@@ -120,9 +127,31 @@ TEST_F(MainWindowTest, APlanNamedOnTheCommandLineOpensByItsBytes) {
   std::filesystem::remove(file);  // the temporary folder cannot name it to remove it
 }
 
+// The caption names the open plan and marks unsaved changes; an edit and its undo set and clear it.
+TEST_F(MainWindowTest, TheCaptionNamesThePlanAndShowsUnsavedChanges) {
+  TestForm fresh(QStringList{});
+  Activate(fresh);
+  EXPECT_EQ(fresh.windowTitle().toStdString(), "Zefkon 4 – Unbenannt[*]");
+  EXPECT_FALSE(fresh.isWindowModified());
+
+  TestForm form(QStringList{QString::fromStdString(WritePlan(4))});
+  Activate(form);
+  EXPECT_EQ(form.windowTitle().toStdString(), "Zefkon 4 – plan.glp[*]");
+  EXPECT_FALSE(form.isWindowModified());
+  ActionOf(form, "DeleteAllMenu")->trigger();
+  ActionOf(form, "DeleteMenu")->trigger();
+  ASSERT_TRUE(form.Core().Modified);
+  EXPECT_TRUE(form.isWindowModified());
+  ActionOf(form, "UndoMenu")->trigger();
+  ASSERT_FALSE(form.Core().Modified);
+  EXPECT_FALSE(form.isWindowModified());
+  // A new plan has no name again.
+  ActionOf(form, "Neu1")->trigger();
+  EXPECT_EQ(form.windowTitle().toStdString(), "Zefkon 4 – Unbenannt[*]");
+}
+
 TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrderWithSeparators) {
   TestForm form(QStringList{});
-  EXPECT_EQ(form.windowTitle(), "Zefkon 4");
   struct MenuCase {
     const char* name;
     const char* caption;
@@ -134,7 +163,7 @@ TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrderWithSeparators) {
        "DateiExportMenu | ExitItem"},
       {"Bearbeiten1", "&Bearbeiten",
        "UndoMenu RedoMenu | CutMenu CopyMenu InsertMenu DeleteMenu DeleteAllMenu | NeueEbeneMenu | CloseMenu BendMenu "
-       "TurnMenu ConnectMenu DisConnectMenu WechselnMenu"},
+       "TurnMenu ConnectMenu DisConnectMenu WechselnMenu | MoveByMenu RotateByMenu | PropertiesMenu"},
       {"Einfgen2", "&Einfügen", "Gleis1 Zubehr1 | Text1 | Grundplatte1 | Lichtraumprofil"},
       {"Ansicht1", "&Ansicht", "ZoomAllMenu | ZoomInMenu ZoomOutMenu | ZoomPartMenu | ZoomNeuzeich"},
       {"Programme1", "&Programme", "GleiseditorMenu TarnoviMenu"},
@@ -207,6 +236,12 @@ TEST_F(MainWindowTest, EntriesHaveTheirCaptionsShortcutsAndHints) {
       {"ConnectMenu", "&Fügen", QKeySequence(Qt::CTRL | Qt::Key_F), "Fügt zwei Gleisenden zusammen"},
       {"DisConnectMenu", "&Trennen", QKeySequence(Qt::CTRL | Qt::Key_T), "Trennt zwei verbunden Gleisenden"},
       {"WechselnMenu", "&Wechseln", QKeySequence(Qt::CTRL | Qt::Key_W), "Wechselt die Verbindung an einem Gleis"},
+      {"MoveByMenu", "Um Strecke verschieben…", QKeySequence(Qt::CTRL | Qt::Key_M),
+       "Verschiebt die markierten Objekte um eine eingegebene Strecke"},
+      {"RotateByMenu", "Um Winkel drehen…", QKeySequence(Qt::CTRL | Qt::Key_R),
+       "Dreht die markierten Objekte um einen eingegebenen Winkel"},
+      {"PropertiesMenu", "Eigenschaften…", QKeySequence(Qt::CTRL | Qt::Key_I),
+       "Zeigt Art, Maße und Gleisenden der markierten Objekte"},
       {"Gleis1", "&Gleis...", QKeySequence(Qt::CTRL | Qt::Key_G), "Wählt ein neues Gleis zum Einfügen aus"},
       {"Zubehr1", "&Zubehör...", QKeySequence(Qt::CTRL | Qt::Key_Z), "Wählt ein neues Zubehörobjekt zum Einfügen aus"},
       {"Text1", "&Text", QKeySequence(Qt::CTRL | Qt::Key_U), "Fügt Text in den Gleisplan ein"},
@@ -321,7 +356,8 @@ TEST_F(MainWindowTest, ToolButtonsAreExclusiveAndToolButtonOpensThePanel) {
   TestForm form(QStringList{});
   Activate(form);
   const char* names[] = {"CursorButton", "ZoomButton", "TrackButton", "DropTrackButton", "ToolButton",
-                         "GraphButton",  "TextButton", "LayerButton", "OptionButton",    "PrinterButton"};
+                         "GraphButton",  "TextButton", "LayerButton", "OptionButton",    "PrinterButton",
+                         "RulerButton"};
   auto down = [&] {
     std::string s;
     for (const char* n : names)
@@ -406,6 +442,55 @@ TEST_F(MainWindowTest, StartWithAFileArgumentOpensItAndShowsIt) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) dark += QColor(image.pixel(x, y)).lightness() < 100;
   EXPECT_GT(dark, 500);  // the tracks, not just the origin cross
+}
+
+// Ctrl+M on a selection, though the menu last greyed its entry, asks for the offset and moves
+// the plan by it; the caption marks the change.
+TEST_F(MainWindowTest, CtrlMMovesTheSelectionByTheTypedOffset) {
+  TestForm form({QString::fromStdString(WritePlan(3))});
+  Activate(form);
+  QApplication::setActiveWindow(&form);
+  Editor& ed = form.Core();
+  emit form.findChild<QMenu*>("Bearbeiten1")->aboutToShow();
+  ASSERT_FALSE(ActionOf(form, "MoveByMenu")->isEnabled());
+  ed.SelectList.push_back(ed.PlanList[0].get());
+  Bounds before, after;
+  ed.PlanList[0]->GetBounds(before.MinX, before.MinY, before.MaxX, before.MaxY);
+  form.moveX = "250,5";
+  form.moveY = "-10";
+  QTest::keyClick(form.Screen(), Qt::Key_M, Qt::ControlModifier);
+  ed.PlanList[0]->GetBounds(after.MinX, after.MinY, after.MaxX, after.MaxY);
+  EXPECT_DOUBLE_EQ(after.MinX, before.MinX + 250.5);
+  EXPECT_DOUBLE_EQ(after.MinY, before.MinY - 10);
+  EXPECT_EQ(ed.UndoText(), "Rückgängig: Um Strecke verschieben");
+  EXPECT_TRUE(form.isWindowModified());
+  EXPECT_TRUE(form.messages.empty());
+}
+
+// The ruler: key L presses its button; while the button is held the line shows on the surface and
+// the status bar measures; the release takes the line away and the plan stays as it was.
+TEST_F(MainWindowTest, TheRulerShowsItsLineWhileHeldAndLeavesThePlanAlone) {
+  TestForm form({QString::fromStdString(WritePlan(6))});
+  Activate(form);
+  QTest::keyClick(form.Screen(), Qt::Key_L);
+  EXPECT_TRUE(ButtonOf(form, "RulerButton")->isChecked());
+  EXPECT_EQ(form.Core().EditMode, Editor::kRulerMode);
+  const QImage before = form.Screen()->Image().copy();
+  const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+    QMouseEvent e(type, at, form.Screen()->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(form.Screen(), &e);
+  };
+  send(QEvent::MouseButtonPress, QPointF(40, 60), Qt::LeftButton);
+  send(QEvent::MouseMove, QPointF(300, 200), Qt::LeftButton);
+  EXPECT_NE(form.Screen()->Image(), before);
+  EXPECT_TRUE(form.findChild<QLabel*>("StatusBar")->text().startsWith("Abstand: "))
+      << form.findChild<QLabel*>("StatusBar")->text().toStdString();
+  send(QEvent::MouseButtonRelease, QPointF(300, 200), Qt::NoButton);
+  EXPECT_EQ(form.Screen()->Image(), before);
+  EXPECT_FALSE(form.Core().Modified);
+  EXPECT_FALSE(form.Core().UndoAvailable());
+  ButtonOf(form, "CursorButton")->click();
+  EXPECT_EQ(form.Core().EditMode, 1);
 }
 
 TEST_F(MainWindowTest, SaveAsWritesAFileThatReadsBackEqual) {
