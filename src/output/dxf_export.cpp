@@ -71,15 +71,16 @@ DL_Attributes Attributes(const std::string& layer, const ExportShape& s) {
 
 // The plan draws a circle as 30 chords closed on their start; a file for a router wants the circle.
 bool AsCircle(const ExportShape& s, double& cx, double& cy, double& r) {
-  if (s.kind != ExportShape::Kind::Polyline || s.points.size() != 32 || !(s.points.front() == s.points.back()))
+  constexpr size_t kChords = 30;
+  if (s.kind != ExportShape::Kind::Polyline || s.points.size() != kChords + 1 || !(s.points.front() == s.points.back()))
     return false;
   cx = cy = 0;
-  for (size_t i = 1; i < s.points.size(); ++i) {
+  for (size_t i = 1; i <= kChords; ++i) {
     cx += s.points[i].x;
     cy += s.points[i].y;
   }
-  cx /= 31;
-  cy /= 31;
+  cx /= kChords;
+  cy /= kChords;
   double lo = 1e300, hi = 0;
   for (const MmPoint& p : s.points) {
     const double d = std::hypot(p.x - cx, p.y - cy);
@@ -87,7 +88,8 @@ bool AsCircle(const ExportShape& s, double& cx, double& cy, double& r) {
     hi = std::max(hi, d);
   }
   r = (lo + hi) / 2;
-  return r > 0 && hi - lo <= std::max(0.02, r * 1e-3);
+  // Points are kept to a hundredth of a millimetre.
+  return r > 0 && hi - lo <= std::max(0.03, r * 1e-3);
 }
 
 }  // namespace

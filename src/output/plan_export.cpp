@@ -22,6 +22,16 @@ constexpr double kFinestStepMm = 0.01;
 // The pixel range the view's arithmetic holds (points are clamped to 16 bits).
 constexpr int kHalfRange = 30000;
 
+// The step of the 1-2-5 series from a hundredth of a millimetre up that is at least wanted: whole
+// millimetres (and most fractions a plan uses) fall on its grid.
+double StepFor(double wanted) {
+  double decade = kFinestStepMm;
+  for (int i = 0; i < 40; ++i, decade *= 10)
+    for (double m : {1.0, 2.0, 5.0})
+      if (decade * m >= wanted) return decade * m;
+  return wanted;
+}
+
 }  // namespace
 
 std::string CheckExportOptions(const ExportOptions& o) {
@@ -250,10 +260,13 @@ std::string RecordPlan(const OwnedList& plan, const LayerSettings& layers, const
     Bounds b;
     obj.GetBounds(b.MinX, b.MinY, b.MaxX, b.MaxY);
     if (b.MinX > b.MaxX || b.MinY > b.MaxY) b = {0, 0, 0, 0};
-    const double cx = (b.MinX + b.MaxX) / 2, cy = (b.MinY + b.MaxY) / 2;
     // Room for the object with a quarter to spare on each side (names and texts stick out).
     const double extent = std::max(b.MaxX - b.MinX, b.MaxY - b.MinY) * 1.5;
-    const double step = std::max(kFinestStepMm, extent / (2 * kHalfRange));
+    const double step = StepFor(extent / (2 * kHalfRange));
+    // Centred on a multiple of the step, so that a point on the step's grid (a corner at whole
+    // millimetres) is kept exactly, whatever the object around it.
+    const double cx = std::round((b.MinX + b.MaxX) / 2 / step) * step;
+    const double cy = std::round((b.MinY + b.MaxY) / 2 / step) * step;
     view.MinX = cx - kHalfRange * step;
     view.MaxX = cx + kHalfRange * step;
     view.MinY = cy - kHalfRange * step;
