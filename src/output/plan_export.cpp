@@ -349,10 +349,39 @@ class SvgOut {
   bool ok_ = true;
 };
 
-void Point(SvgOut& o, const MmPoint& p) {
-  o.Number(p.x);
+// SVG counts Y downwards, the plan upwards: y is written negated.
+void Points(SvgOut& o, const std::vector<MmPoint>& points) {
+  o.Text(" points=\"");
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (i) o.Text(" ");
+    o.Number(points[i].x);
+    o.Text(",");
+    o.Number(-points[i].y);
+  }
+  o.Text("\"");
+}
+
+// A rectangle given by its top left corner in SVG's coordinates.
+void Rect(SvgOut& o, double x, double y, double w, double h, TColor fill) {
+  o.Text("<rect x=\"");
+  o.Number(x);
+  o.Text("\" y=\"");
+  o.Number(y);
+  o.Text("\" width=\"");
+  o.Number(w);
+  o.Text("\" height=\"");
+  o.Number(h);
+  o.Text("\" fill=\"");
+  o.Color(fill);
+  o.Text("\"/>\n");
+}
+
+void Dashes(SvgOut& o, double on, double off) {
+  o.Text(" stroke-dasharray=\"");
+  o.Number(on);
   o.Text(",");
-  o.Number(-p.y);  // SVG counts Y downwards; the plan upwards
+  o.Number(off);
+  o.Text("\"");
 }
 
 void Stroke(SvgOut& o, const ExportShape& s, double hairline) {
@@ -365,19 +394,8 @@ void Stroke(SvgOut& o, const ExportShape& s, double hairline) {
   o.Text("\" stroke-width=\"");
   o.Number(s.widthMm > 0 ? s.widthMm : hairline);
   o.Text("\"");
-  if (s.style == PenStyle::Dash) {
-    o.Text(" stroke-dasharray=\"");
-    o.Number(hairline * 18);
-    o.Text(",");
-    o.Number(hairline * 6);
-    o.Text("\"");
-  } else if (s.style == PenStyle::Dot) {
-    o.Text(" stroke-dasharray=\"");
-    o.Number(hairline * 3);
-    o.Text(",");
-    o.Number(hairline * 3);
-    o.Text("\"");
-  }
+  if (s.style == PenStyle::Dash) Dashes(o, hairline * 18, hairline * 6);
+  if (s.style == PenStyle::Dot) Dashes(o, hairline * 3, hairline * 3);
 }
 
 }  // namespace
@@ -400,15 +418,8 @@ bool WriteSvg(const ExportDrawing& d, const ByteSink& put) {
   o.Number(w);
   o.Text(" ");
   o.Number(h);
-  o.Text("\">\n<title>Zefkon Gleisplan</title>\n<rect x=\"");
-  o.Number(d.minX);
-  o.Text("\" y=\"");
-  o.Number(-d.maxY);
-  o.Text("\" width=\"");
-  o.Number(w);
-  o.Text("\" height=\"");
-  o.Number(h);
-  o.Text("\" fill=\"#ffffff\"/>\n");
+  o.Text("\">\n<title>Zefkon Gleisplan</title>\n");
+  Rect(o, d.minX, -d.maxY, w, h, kWhite);
   for (const ExportLayer& l : d.layers) {
     o.Text("<g id=\"ebene");
     o.Text(std::to_string(l.number));
@@ -420,22 +431,14 @@ bool WriteSvg(const ExportDrawing& d, const ByteSink& put) {
     for (const ExportShape& s : l.shapes) {
       switch (s.kind) {
         case ExportShape::Kind::Polyline:
-          o.Text("<polyline points=\"");
-          for (size_t i = 0; i < s.points.size(); ++i) {
-            if (i) o.Text(" ");
-            Point(o, s.points[i]);
-          }
-          o.Text("\"");
+          o.Text("<polyline");
+          Points(o, s.points);
           Stroke(o, s, hairline);
           o.Text("/>\n");
           break;
         case ExportShape::Kind::Polygon:
-          o.Text("<polygon points=\"");
-          for (size_t i = 0; i < s.points.size(); ++i) {
-            if (i) o.Text(" ");
-            Point(o, s.points[i]);
-          }
-          o.Text("\"");
+          o.Text("<polygon");
+          Points(o, s.points);
           if (s.filled) {
             o.Text(" fill=\"");
             o.Color(s.fill);
@@ -445,33 +448,11 @@ bool WriteSvg(const ExportDrawing& d, const ByteSink& put) {
           o.Text("/>\n");
           break;
         case ExportShape::Kind::Dot:
-          o.Text("<rect x=\"");
-          o.Number(s.points[0].x);
-          o.Text("\" y=\"");
-          o.Number(-s.points[0].y);
-          o.Text("\" width=\"");
-          o.Number(hairline);
-          o.Text("\" height=\"");
-          o.Number(hairline);
-          o.Text("\" fill=\"");
-          o.Color(s.color);
-          o.Text("\"/>\n");
+          Rect(o, s.points[0].x, -s.points[0].y, hairline, hairline, s.color);
           break;
         case ExportShape::Kind::Text: {
           const MmPoint& p = s.points[0];
-          if (s.filled) {
-            o.Text("<rect x=\"");
-            o.Number(p.x);
-            o.Text("\" y=\"");
-            o.Number(-p.y - s.ascentMm);
-            o.Text("\" width=\"");
-            o.Number(s.widthOfTextMm);
-            o.Text("\" height=\"");
-            o.Number(s.heightMm);
-            o.Text("\" fill=\"");
-            o.Color(s.fill);
-            o.Text("\"/>\n");
-          }
+          if (s.filled) Rect(o, p.x, -p.y - s.ascentMm, s.widthOfTextMm, s.heightMm, s.fill);
           o.Text("<text x=\"");
           o.Number(p.x);
           o.Text("\" y=\"");
