@@ -6,6 +6,7 @@
 #include <dl_writer_ascii.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -22,8 +23,9 @@ class StringWriter : public DL_WriterA {
   mutable std::string bytes;
 
   void dxfReal(int gc, double value) const override {
-    char b[40];
-    int n = std::snprintf(b, sizeof b, "%.6f", value);
+    char b[48];
+    const auto r = std::to_chars(b, b + sizeof b, value, std::chars_format::fixed, 6);
+    int n = r.ec == std::errc() ? static_cast<int>(r.ptr - b) : 0;
     while (n > 1 && b[n - 1] == '0' && b[n - 2] != '.') --n;
     Code(gc);
     bytes.append(b, static_cast<size_t>(n));
@@ -51,9 +53,11 @@ class StringWriter : public DL_WriterA {
 
  private:
   void Code(int gc) const {
-    char b[16];
-    std::snprintf(b, sizeof b, "%3d\n", gc);
-    bytes += b;
+    // Right-aligned in three places, as AutoCAD writes them.
+    const std::string code = std::to_string(gc);
+    if (code.size() < 3) bytes.append(3 - code.size(), ' ');
+    bytes += code;
+    bytes += '\n';
   }
 };
 

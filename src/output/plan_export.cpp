@@ -2,6 +2,7 @@
 #include "output/plan_export.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -305,9 +306,11 @@ class SvgOut {
     if (buffer_.size() >= (1 << 16)) Flush();
   }
   void Number(double v) {
-    char b[32];
-    // A thousandth of a millimetre; no plan needs more, and the file stays small.
-    int n = std::snprintf(b, sizeof b, "%.3f", v);
+    char b[48];
+    // A thousandth of a millimetre; no plan needs more, and the file stays small. to_chars is
+    // many times faster than printf, which dominated the time of a large plan's export.
+    const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 3);
+    int n = r.ec == std::errc() ? static_cast<int>(r.ptr - b) : 0;
     while (n > 0 && b[n - 1] == '0') --n;
     if (n > 0 && b[n - 1] == '.') --n;
     if (n == 2 && b[0] == '-' && b[1] == '0') {

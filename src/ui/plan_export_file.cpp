@@ -18,16 +18,27 @@ namespace zefkon {
 
 namespace {
 
-// The same fonts the picture's canvas sets, measured once per name and size.
+// The same fonts the picture's canvas sets. Each object is recorded at a resolution of its own, so
+// one font comes in many pixel sizes: large ones are measured at kLargest pixels and scaled, which
+// keeps the fonts to lay out few (making a font costs far more than measuring with it).
 class QtTextMeasure : public TextMeasure {
  public:
-  int Width(const Font& f, const std::string& text) override { return Metrics(f).horizontalAdvance(FromCp1252(text)); }
-  int Height(const Font& f) override { return Metrics(f).height(); }
-  int Ascent(const Font& f) override { return Metrics(f).ascent(); }
+  int Width(const Font& f, const std::string& text) override {
+    return Scaled(f, Metrics(f).horizontalAdvance(FromCp1252(text)));
+  }
+  int Height(const Font& f) override { return Scaled(f, Metrics(f).height()); }
+  int Ascent(const Font& f) override { return Scaled(f, Metrics(f).ascent()); }
 
  private:
+  static constexpr int kLargest = 200;
+  static int Size(const Font& f) { return std::clamp(f.height, 1, kLargest); }
+  static int Scaled(const Font& f, int measured) {
+    const int size = Size(f);
+    if (f.height <= size) return measured;
+    return static_cast<int>(std::lround(static_cast<double>(measured) * std::min(f.height, 1 << 20) / size));
+  }
   const QFontMetrics& Metrics(const Font& f) {
-    const auto key = std::make_pair(f.name, std::clamp(f.height, 1, 16384));
+    const auto key = std::make_pair(f.name, Size(f));
     auto it = cache_.find(key);
     if (it == cache_.end()) {
       QFont font(QString::fromStdString(key.first));
