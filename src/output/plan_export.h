@@ -83,8 +83,9 @@ class RoughTextMeasure : public TextMeasure {
   int Ascent(const Font& f) override;
 };
 
-// No plan needs more; a damaged file that would give more is refused rather than written for minutes.
-inline constexpr std::size_t kMaxExportShapes = 20'000'000;
+// No plan comes near this; a damaged file that would give more is refused
+// rather than held in gigabytes of memory and written for minutes.
+inline constexpr std::size_t kMaxExportShapes = 5'000'000;
 
 // The layer's name in files ("Ebene 3"; "Ohne Ebene" for objects outside any set).
 std::string ExportLayerName(int number);

@@ -4,7 +4,10 @@
 #include <dl_dxf.h>
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFile>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -25,6 +28,7 @@
 #include "model/drawing.h"
 #include "model/tracks.h"
 #include "support/full_disk.h"
+#include "ui/export_dialog.h"
 #include "ui/plan_export_file.h"
 
 namespace zefkon {
@@ -392,6 +396,30 @@ TEST_F(PlanExport, ToolExportsEachFormatAndRefusesBadOptions) {
     EXPECT_EQ(r.code, 2);
     EXPECT_FALSE(r.err.empty());
   }
+}
+
+// The options dialog starts from the last choices and hands back what the user set.
+TEST_F(PlanExport, OptionsDialogKeepsWhatTheUserSets) {
+  ExportOptions start;
+  start.drawMode = kDrawSimplified;
+  start.allLayers = true;
+  start.dpi = 300;
+  start.scale = 1;
+  TExportDialog d(nullptr, start, true);
+  ExportOptions got = d.Options();
+  EXPECT_EQ(got.drawMode, kDrawSimplified);
+  EXPECT_TRUE(got.allLayers);
+  EXPECT_EQ(got.dpi, 300);
+  EXPECT_EQ(got.scale, 1);
+  d.findChild<QComboBox*>("ExportMode")->setCurrentIndex(kDrawSymbolic);
+  d.findChild<QRadioButton*>("ExportVisibleLayers")->setChecked(true);
+  d.findChild<QSpinBox*>("ExportDpi")->setValue(96);
+  d.findChild<QSpinBox*>("ExportScale")->setValue(20);
+  got = d.Options();
+  EXPECT_EQ(got.drawMode, kDrawSymbolic);
+  EXPECT_FALSE(got.allLayers);
+  EXPECT_EQ(got.dpi, 96);
+  EXPECT_EQ(got.scale, 20);
 }
 
 }  // namespace
