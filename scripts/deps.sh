@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n qt6-qpa-plugins
-  libgl-dev fonts-dejavu-core
+  libgl-dev fonts-dejavu-core libdxflib-dev
   xtrkcad-common
 )
 

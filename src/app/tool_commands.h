@@ -6,9 +6,11 @@ namespace zefkon {
 extern const char* const kPlayHelp;
 int Play(int argc, char** argv);
 
-// Printing into a PDF file and the parts list (app/tool_print.cpp).
+// Printing into a PDF file, exporting to SVG, DXF and PNG, and the parts list (app/tool_print.cpp).
 extern const char* const kPrintHelp;
 int PrintCommand(int argc, char** argv);
+extern const char* const kExportHelp;
+int ExportCommand(int argc, char** argv);
 extern const char* const kPartslistHelp;
 int PartslistCommand(int argc, char** argv);
 

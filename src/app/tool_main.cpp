@@ -42,8 +42,10 @@ const char* kUsage =
     "  play SKRIPT       führt ein Editorskript aus (Bauen, Verbinden, Auswählen ...)\n"
     "  print PLAN AUS.pdf [--scale N] [--area X1 Y1 X2 Y2] [--page A4|A3|Letter] [--landscape]\n"
     "                    druckt den Gleisplan in eine PDF-Datei, maßstäblich auf mehrere Blätter\n"
-    "  partslist PLAN [--printed | --export]\n"
-    "                    gibt die Stückliste aus oder schreibt CALC.001\n"
+    "  export PLAN AUS.svg|AUS.dxf|AUS.png [--mode N] [--all-layers] [--dpi N] [--scale N]\n"
+    "                    exportiert den Gleisplan als SVG, DXF oder PNG\n"
+    "  partslist PLAN [--printed | --export | --csv]\n"
+    "                    gibt die Stückliste aus (auch als CSV) oder schreibt CALC.001\n"
     "  close BIBLIOTHEK AX AY AWINKEL BX BY BWINKEL [--length-tol MM] [--cross-tol MM] [--angle-tol GRAD]\n"
     "                    sucht die Gleise, die die Lücke zwischen zwei Enden schließen (JSON)\n"
     "  thumbnail PLAN AUS.png GRÖSSE\n"
@@ -332,6 +334,7 @@ const Command kCommands[] = {
     {"mksample", kMksampleHelp, Mksample, false},
     {"play", kPlayHelp, Play, true},
     {"print", kPrintHelp, PrintCommand, true},
+    {"export", kExportHelp, ExportCommand, true},
     {"partslist", kPartslistHelp, PartslistCommand, false},
     {"close", kCloseHelp, CloseCommand, false},
     {"thumbnail", kThumbnailHelp, Thumbnail, true},

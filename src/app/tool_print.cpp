@@ -1,4 +1,5 @@
-// zefkon-tool print and partslist: the program's printing into a PDF file, and the parts list as text.
+// zefkon-tool print, export and partslist: the program's printing into a PDF file, the plan as SVG, DXF
+// or PNG, and the parts list as text.
 #include <unistd.h>
 
 #include <QPageLayout>
@@ -16,6 +17,7 @@
 #include "files/archive.h"
 #include "output/parts_list.h"
 #include "output/print_job.h"
+#include "ui/plan_export_file.h"
 #include "ui/printing.h"
 
 namespace zefkon {
@@ -35,12 +37,33 @@ const char* const kPrintHelp =
     "Rückgabewert 0, sonst eine Meldung und 1; AUS.pdf bleibt dann unverändert.\n";
 
 const char* const kPartslistHelp =
-    "Aufruf: zefkon-tool partslist PLAN [--printed | --export]\n"
+    "Aufruf: zefkon-tool partslist PLAN [--printed | --export | --csv]\n"
     "\n"
     "Ohne Option: ein JSON-Dokument mit size, length, tracks, symbols (die Texte der\n"
     "Statistik) und track_lines, symbol_lines (die Zeilen ihrer beiden Listen).\n"
     "  --printed   die Zeilen der gedruckten Stückliste als UTF-8-Text\n"
-    "  --export    schreibt CALC.001 in den aktuellen Ordner wie \"Stückliste exportieren\"\n";
+    "  --export    schreibt CALC.001 in den aktuellen Ordner wie \"Stückliste exportieren\"\n"
+    "  --csv       die Stückliste als CSV für Tabellenkalkulationen: UTF-8 mit BOM, durch\n"
+    "              Semikolon getrennt, Kopfzeile Name;Anzahl;Art, Art ist Gleis oder Zubehör\n";
+
+const char* const kExportHelp =
+    "Aufruf: zefkon-tool export PLAN AUS.svg|AUS.dxf|AUS.png [--mode 0|1|2] [--all-layers]\n"
+    "                           [--dpi N] [--scale N]\n"
+    "\n"
+    "Exportiert den Gleisplan so, wie das Programm ihn zeichnet; das Format folgt der Endung:\n"
+    "  .svg   Vektorgrafik in Millimetern (misst im Browser oder Zeichenprogramm maßstäblich\n"
+    "         1:1), eine Gruppe je Ebene mit ihrem Namen, Texte als Text\n"
+    "  .dxf   CAD-Zeichnung in Millimetern (AutoCAD-2000-Format), eine DXF-Ebene je Ebene:\n"
+    "         Linien, Kreise, Polylinien (Umrisse geschlossen), Texte\n"
+    "  .png   Bild im Maßstab 1:N mit N Punkten je Zoll; 1:1 bei 300 dpi druckt maßstäblich\n"
+    "  --mode N      0 symbolisch, 1 vereinfacht, 2 realistisch (Vorgabe: wie im Plan)\n"
+    "  --all-layers  alle Ebenen statt nur der sichtbaren\n"
+    "  --dpi N       Auflösung des Bildes, 10 bis 2400 (Vorgabe 150); SVG und DXF zeichnen\n"
+    "                Linien so breit wie ein Bildpunkt dieses Bildes\n"
+    "  --scale N     Maßstab 1:N des Bildes, 1 bis 10000 (Vorgabe 10)\n"
+    "Ein Bild über 64 Millionen Pixel oder 30000 Pixel je Seite wird abgelehnt.\n"
+    "Rückgabewert 0, sonst eine Meldung und 1 (2 bei falschem Aufruf); AUS bleibt dann\n"
+    "unverändert.\n";
 
 namespace {
 
@@ -156,7 +179,8 @@ int PrintCommand(int argc, char** argv) {
 int PartslistCommand(int argc, char** argv) {
   if (argc < 3 || argc > 4) return UsageError(kPartslistHelp);
   const std::string flag = argc == 4 ? argv[3] : "";
-  if (!flag.empty() && flag != "--printed" && flag != "--export") return UsageError(kPartslistHelp);
+  if (!flag.empty() && flag != "--printed" && flag != "--export" && flag != "--csv")
+    return UsageError(kPartslistHelp);
   OwnedList list;
   LayerSettings layers;
   PrintDisplay display;
@@ -172,6 +196,11 @@ int PartslistCommand(int argc, char** argv) {
     return 0;
   }
   const PartsList p = ComputePartsList(list);
+  if (flag == "--csv") {
+    const std::string csv = PartsListCsv(p);
+    std::fwrite(csv.data(), 1, csv.size(), stdout);
+    return 0;
+  }
   if (flag == "--printed") {
     for (const std::string& line : PrintedListLines(p)) std::printf("%s\n", line.c_str());
     return 0;
@@ -185,6 +214,51 @@ int PartslistCommand(int argc, char** argv) {
   j["symbol_lines"] = ListLines(p.symbols);
   // Names that are no valid UTF-8 cannot occur: they are converted from Windows-1252.
   std::printf("%s\n", j.dump(2).c_str());
+  return 0;
+}
+
+int ExportCommand(int argc, char** argv) {
+  if (argc < 4) return UsageError(kExportHelp);
+  ExportOptions options;
+  int mode = -1;
+  for (int i = 4; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--mode" && i + 1 < argc) {
+      mode = std::atoi(argv[++i]);
+      if (mode < 0 || mode > 2 || std::strlen(argv[i]) != 1) {
+        std::fprintf(stderr, "Ungültige Darstellung: %s\n", argv[i]);
+        return 2;
+      }
+    } else if (a == "--all-layers") {
+      options.allLayers = true;
+    } else if (a == "--dpi" && i + 1 < argc) {
+      if (!ReadNumberArg(argv[++i], options.dpi) || options.dpi < 10 || options.dpi > 2400) {
+        std::fprintf(stderr, "Ungültige Auflösung: %s (10 bis 2400 dpi)\n", argv[i]);
+        return 2;
+      }
+    } else if (a == "--scale" && i + 1 < argc) {
+      if (!ReadNumberArg(argv[++i], options.scale) || options.scale < 1 || options.scale > 10000) {
+        std::fprintf(stderr, "Ungültiger Maßstab: %s (1 bis 10000)\n", argv[i]);
+        return 2;
+      }
+    } else {
+      return UsageError(kExportHelp);
+    }
+  }
+  if (ExportFormatOf(argv[3]) == ExportFormat::Unknown) {
+    std::fprintf(stderr, "Unbekanntes Format: %s (erwartet .svg, .dxf oder .png)\n", argv[3]);
+    return 2;
+  }
+  OwnedList list;
+  LayerSettings layers;
+  PrintDisplay display;
+  if (!LoadPlan(argv[2], list, layers, display)) return 1;
+  options.drawMode = mode >= 0 ? mode : display.DrawMode;
+  const std::string error = ExportPlanFile(argv[3], list, layers, display, options);
+  if (!error.empty()) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
   return 0;
 }
 

@@ -155,4 +155,29 @@ ExportStatus WriteExportFile(const std::string& path, const OwnedList& plan) {
   return status;
 }
 
+namespace {
+
+std::string CsvField(const std::string& utf8) {
+  if (utf8.find_first_of(";\"\r\n") == std::string::npos) return utf8;
+  std::string q = "\"";
+  for (char c : utf8) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  return q + "\"";
+}
+
+}  // namespace
+
+std::string PartsListCsv(const PartsList& p) {
+  std::string csv = "\xEF\xBB\xBFName;Anzahl;Art\r\n";
+  const auto add = [&](const std::vector<PartsGroup>& groups, const char* kind) {
+    for (const PartsGroup& g : groups)
+      csv += CsvField(Cp1252ToUtf8(g.name)) + ";" + std::to_string(g.count) + ";" + kind + "\r\n";
+  };
+  add(p.tracks, "Gleis");
+  add(p.symbols, "Zubehör");
+  return csv;
+}
+
 }  // namespace zefkon

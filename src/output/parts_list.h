@@ -41,6 +41,12 @@ std::vector<std::string> ListLines(const std::vector<PartsGroup>& groups);
 // The lines of the printed list, UTF-8.
 std::vector<std::string> PrintedListLines(const PartsList& p);
 
+// The list as CSV for spreadsheets: UTF-8 with a byte order mark (without it a spreadsheet
+// takes the file for the system's code page), semicolons as a German spreadsheet expects, a
+// header "Name;Anzahl;Art" and one line per group, tracks ("Gleis") before accessories
+// ("Zubehör"), CR LF line ends. Names with a semicolon, a quote or a line break are quoted.
+std::string PartsListCsv(const PartsList& p);
+
 // The printed list's page breaks: the index of the first line of every page. A
 // page holds at least one line, whatever the sizes.
 std::vector<size_t> PrintedPageStarts(size_t lineCount, int lineHeight, int pageHeight);

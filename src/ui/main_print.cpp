@@ -1,11 +1,14 @@
-// The main window's printing and parts-list commands: preview, printed list, export and statistics.
+// The main window's printing and parts-list commands: preview, printed list, export and statistics,
+// and the export of the plan to SVG, DXF and PNG.
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QPrinter>
 
 #include "output/parts_list.h"
+#include "ui/export_dialog.h"
 #include "ui/main_window.h"
+#include "ui/plan_export_file.h"
 #include "ui/print_preview.h"
 #include "ui/printing.h"
 #include "ui/statistik_dialog.h"
@@ -49,12 +52,44 @@ void TMainForm::PrintListCommand() {
 void TMainForm::ExportListCommand() {
   const std::string path = QFile::encodeName(QDir::current().filePath(kExportFileName)).toStdString();
   const ExportStatus status = WriteExportFile(path, editor_->PlanList);
-  if (!status.message.empty())
+  if (!status.message.empty()) {
     ShowError(status.message);
-  else if (status.written)
+  } else if (status.written) {
     SetStatusText("Stückliste exportiert nach " + path);
-  else
+    // The file's name is fixed and its folder is wherever the program was started: say where it is.
+    ShowInfo("Die Stückliste wurde nach \"" + path + "\" geschrieben.");
+  } else
     SetStatusText("Der Gleisplan ist leer; es wurde keine Stückliste exportiert.");
+}
+
+bool TMainForm::ExportPlanTo(const std::string& path, const ExportOptions& options) {
+  SetCursor(kCursorBusy);
+  const std::string error =
+      ExportPlanFile(path, editor_->PlanList, editor_->Layers, PrintDisplayOf(editor_->Settings), options);
+  SetCursor(kCursorDefault);
+  if (!error.empty()) {
+    ShowError(error);
+    return false;
+  }
+  SetStatusText("Gleisplan exportiert nach " + path);
+  return true;
+}
+
+void TMainForm::ExportPlanCommand() {
+  QString filter;
+  QString file = QFileDialog::getSaveFileName(this, "Gleisplan exportieren", QDir::currentPath() + "/Gleisplan.svg",
+                                              kExportFilters, &filter);
+  if (file.isEmpty()) return;
+  // A name typed without an ending takes the chosen filter's.
+  if (ExportFormatOf(QFile::encodeName(file).toStdString()) == ExportFormat::Unknown)
+    file += filter.contains("*.dxf") ? ".dxf" : filter.contains("*.png") ? ".png" : ".svg";
+  const std::string path = QFile::encodeName(file).toStdString();
+  ExportOptions start = lastExport_;
+  start.drawMode = PrintDisplayOf(editor_->Settings).DrawMode;
+  TExportDialog options(this, start, ExportFormatOf(path) == ExportFormat::Png);
+  if (options.exec() != QDialog::Accepted) return;
+  lastExport_ = options.Options();
+  ExportPlanTo(path, lastExport_);
 }
 
 void TMainForm::StatistikCommand() {

@@ -10,6 +10,7 @@
 
 #include "editor/editor.h"
 #include "editor/editor_host.h"
+#include "output/plan_export.h"
 
 class QAction;
 class QButtonGroup;
@@ -80,6 +81,9 @@ class TMainForm : public QMainWindow, public EditorHost {
   bool StartProgram(const std::string& program, const std::string& workingDir) override;
   void OpenHelp(int context) override;
 
+  // Writes the plan as it is open (its layers and display settings) to path; false after a message.
+  bool ExportPlanTo(const std::string& path, const ExportOptions& options);
+
  protected:
   bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -142,6 +146,8 @@ class TMainForm : public QMainWindow, public EditorHost {
   void PrintListCommand();
   void PrintPartsList();
   void ExportListCommand();
+  // "Exportieren...": the file, then the options; the export itself is ExportPlanTo.
+  void ExportPlanCommand();
   void StatistikCommand();
   void ImportLibrariesCommand();  // ui/main_import.cpp
   void ExitCommand();
@@ -191,6 +197,8 @@ class TMainForm : public QMainWindow, public EditorHost {
   TBibselDlg* bibselDialog_ = nullptr;
   TPrevOpenDlg* prevOpenDialog_ = nullptr;
   TPrintPreview* printPreview_ = nullptr;
+  // The export options chosen last in this run, offered again.
+  ExportOptions lastExport_;
   TStatistik* statistik_ = nullptr;
   std::unique_ptr<QPrinter> printer_;
   std::unique_ptr<Editor> editor_;

@@ -130,6 +130,24 @@ TEST(PartsList, PrintedLines) {
   EXPECT_EQ(PrintedListLines(ComputePartsList(OwnedList{})).size(), 10u);
 }
 
+// What a spreadsheet needs to open the list without asking: the BOM marks UTF-8, a name holding
+// the separator or a quote is quoted with the quote doubled, tracks come before accessories.
+TEST(PartsList, CsvForSpreadsheets) {
+  OwnedList plan;
+  plan.push_back(NamedStraight("G231", 0, 0));
+  plan.push_back(NamedStraight("G231", 100, 0));
+  plan.push_back(NamedStraight("W;15 \"links\"", 200, 0));
+  plan.push_back(NamedSymbol("Br\xfc"
+                             "cke",
+                             0, 100));
+  EXPECT_EQ(PartsListCsv(ComputePartsList(plan)),
+            "\xEF\xBB\xBFName;Anzahl;Art\r\n"
+            "G231;2;Gleis\r\n"
+            "\"W;15 \"\"links\"\"\";1;Gleis\r\n"
+            "Brücke;1;Zubehör\r\n");
+  EXPECT_EQ(PartsListCsv(ComputePartsList(OwnedList{})), "\xEF\xBB\xBFName;Anzahl;Art\r\n");
+}
+
 TEST(PartsList, PrintedPagesHoldWhatFits) {
   EXPECT_EQ(PrintedPageStarts(10, 20, 100), (std::vector<size_t>{0, 5}));
   EXPECT_EQ(PrintedPageStarts(5, 20, 100), (std::vector<size_t>{0}));

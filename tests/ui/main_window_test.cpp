@@ -160,7 +160,7 @@ TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrderWithSeparators) {
   const MenuCase menus[] = {
       {"FileMenu", "&Datei",
        "Neu1 | OpenPlan SavePlanMenu SavePlanAsMenu InsertPlan | Import | SetupPrinter | PrintPlan PrintList "
-       "DateiExportMenu | ExitItem"},
+       "DateiExportMenu ExportMenu | ExitItem"},
       {"Bearbeiten1", "&Bearbeiten",
        "UndoMenu RedoMenu | CutMenu CopyMenu InsertMenu DeleteMenu DeleteAllMenu | NeueEbeneMenu | CloseMenu BendMenu "
        "TurnMenu ConnectMenu DisConnectMenu WechselnMenu | MoveByMenu RotateByMenu | PropertiesMenu"},

@@ -329,8 +329,9 @@ TEST(Statistik, ShowsThePartsList) {
 class PrintForm : public TMainForm {
  public:
   using TMainForm::TMainForm;
-  std::vector<std::string> errors;
+  std::vector<std::string> errors, infos;
   void ShowError(const std::string& text) override { errors.push_back(text); }
+  void ShowInfo(const std::string& text) override { infos.push_back(text); }
 };
 
 class MainPrintTest : public ::testing::Test {
@@ -366,7 +367,27 @@ TEST_F(MainPrintTest, ExportWritesCalcIntoTheWorkingFolderAndSaysWhere) {
   ASSERT_TRUE(check.open(QIODevice::ReadOnly));
   EXPECT_EQ(check.readAll(), "G231\r\ng231\r\nG231\r\n24130\r\nHaus\r\n");
   EXPECT_TRUE(status->text().contains(QDir(dir_.path()).filePath("CALC.001"))) << status->text().toStdString();
+  // A message the user has to acknowledge names the file, as the status line may go unnoticed.
+  const std::vector<std::string> want = {"Die Stückliste wurde nach \"" +
+                                         QDir(dir_.path()).filePath("CALC.001").toStdString() + "\" geschrieben."};
+  EXPECT_EQ(form.infos, want);
   EXPECT_TRUE(form.errors.empty());
+}
+
+// The menu's export writes the open plan with its layers; a failure is a message, not a silent loss.
+TEST_F(MainPrintTest, ExportWritesTheOpenPlanOrSaysWhyNot) {
+  PrintForm form(QStringList{});
+  form.Core().PlanList = StatistikPlan();
+  ExportOptions o;
+  EXPECT_TRUE(form.ExportPlanTo(dir_.filePath("plan.svg").toStdString(), o));
+  QFile svg(dir_.filePath("plan.svg"));
+  ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+  const QByteArray text = svg.readAll();
+  EXPECT_TRUE(text.contains(">Haus</text>")) << text.left(400).toStdString();
+  EXPECT_TRUE(form.errors.empty());
+  EXPECT_FALSE(form.ExportPlanTo(dir_.filePath("nicht/da/plan.dxf").toStdString(), o));
+  ASSERT_EQ(form.errors.size(), 1u);
+  EXPECT_NE(form.errors[0].find("kann nicht geschrieben werden"), std::string::npos) << form.errors[0];
 }
 
 // The menu entry and the printer button open the same preview "Drucken"; the scale and the

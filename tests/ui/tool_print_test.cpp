@@ -1,4 +1,4 @@
-// zefkon-tool print and partslist: run as a user would, the PDF and the texts read back.
+// zefkon-tool print and partslist (also as CSV): run as a user would, the PDF and the texts read back.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -209,6 +209,10 @@ TEST_F(ToolPrint, PartsListAsJsonTextAndExport) {
             "     *************************************************************\n\n"
             "     Verwendete Gleise:\n\n     G231     2\n     g231     1\n\n"
             "     Verwendetes Zubehör:\n\n     Haus     1\n");
+
+  const Result csv = Run({"partslist", plan, "--csv"});
+  ASSERT_EQ(csv.code, 0) << csv.err;
+  EXPECT_EQ(csv.out, "\xEF\xBB\xBFName;Anzahl;Art\r\nG231;2;Gleis\r\ng231;1;Gleis\r\nHaus;1;Zubehör\r\n");
 
   ASSERT_EQ(Run({"partslist", plan, "--export"}).code, 0);
   QFile calc(File("CALC.001"));

@@ -1,0 +1,210 @@
+// DXF through dxflib: the library writes the sections, tables and entities; a writer of its own
+// keeps the bytes in memory so the file goes through the checked, renamed write like every other.
+#include "output/dxf_export.h"
+
+#include <dl_dxf.h>
+#include <dl_writer_ascii.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace zefkon {
+
+namespace {
+
+// dxflib's writer writes to a file stream it opens itself; this one appends to a string instead.
+// The base opens its stream on the null device, which is never written.
+class StringWriter : public DL_WriterA {
+ public:
+  StringWriter() : DL_WriterA("/dev/null", DL_Codes::AC1015) {}
+  // Written from the library's const members.
+  mutable std::string bytes;
+
+  void dxfReal(int gc, double value) const override {
+    char b[48];
+    const auto r = std::to_chars(b, b + sizeof b, value, std::chars_format::fixed, 6);
+    int n = r.ec == std::errc() ? static_cast<int>(r.ptr - b) : 0;
+    while (n > 1 && b[n - 1] == '0' && b[n - 2] != '.') --n;
+    Code(gc);
+    bytes.append(b, static_cast<size_t>(n));
+    bytes += '\n';
+  }
+  void dxfInt(int gc, int value) const override {
+    Code(gc);
+    bytes += std::to_string(value);
+    bytes += '\n';
+  }
+  void dxfHex(int gc, int value) const override {
+    char b[16];
+    std::snprintf(b, sizeof b, "%0X", static_cast<unsigned>(value));
+    Code(gc);
+    bytes += b;
+    bytes += '\n';
+  }
+  void dxfString(int gc, const char* value) const override { dxfString(gc, std::string(value ? value : "")); }
+  void dxfString(int gc, const std::string& value) const override {
+    Code(gc);
+    // A line break would end the value early and shift every later group.
+    for (char c : value) bytes += c == '\n' || c == '\r' ? ' ' : c;
+    bytes += '\n';
+  }
+
+ private:
+  void Code(int gc) const {
+    // Right-aligned in three places, as AutoCAD writes them.
+    const std::string code = std::to_string(gc);
+    if (code.size() < 3) bytes.append(3 - code.size(), ' ');
+    bytes += code;
+    bytes += '\n';
+  }
+};
+
+// The DXF layer of a plan layer: "Ebene 3" and "Ohne Ebene" as in the SVG, blanks kept (DXF allows them).
+std::string LayerName(const ExportLayer& l) { return l.name; }
+
+int Rgb24(TColor c) { return static_cast<int>(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF)); }
+
+DL_Attributes Attributes(const std::string& layer, const ExportShape& s) {
+  // Colour index 7 (black or white by background) for programs without true colour; the colour
+  // drawn in the plan as true colour.
+  const int lineweight = s.widthMm > 0 ? std::clamp(static_cast<int>(std::lround(s.widthMm * 100)), 0, 211) : -1;
+  return DL_Attributes(layer, 7, Rgb24(s.color), lineweight, "BYLAYER");
+}
+
+// The plan draws a circle as 30 chords closed on their start; a file for a router wants the circle.
+bool AsCircle(const ExportShape& s, double& cx, double& cy, double& r) {
+  constexpr size_t kChords = 30;
+  if (s.kind != ExportShape::Kind::Polyline || s.points.size() != kChords + 1 || !(s.points.front() == s.points.back()))
+    return false;
+  cx = cy = 0;
+  for (size_t i = 1; i <= kChords; ++i) {
+    cx += s.points[i].x;
+    cy += s.points[i].y;
+  }
+  cx /= kChords;
+  cy /= kChords;
+  double lo = 1e300, hi = 0;
+  for (const MmPoint& p : s.points) {
+    const double d = std::hypot(p.x - cx, p.y - cy);
+    lo = std::min(lo, d);
+    hi = std::max(hi, d);
+  }
+  r = (lo + hi) / 2;
+  // Points are kept to a hundredth of a millimetre.
+  return r > 0 && hi - lo <= std::max(0.03, r * 1e-3);
+}
+
+}  // namespace
+
+std::string DxfDocument(const ExportDrawing& d) {
+  DL_Dxf dxf;
+  StringWriter w;
+  w.bytes.reserve(d.ShapeCount() * 120 + 8192);
+  dxf.writeHeader(w);
+  // Millimetres, and the code page the texts are in.
+  w.dxfString(9, "$INSUNITS");
+  w.dxfInt(70, 4);
+  w.dxfString(9, "$MEASUREMENT");
+  w.dxfInt(70, 1);
+  w.dxfString(9, "$DWGCODEPAGE");
+  w.dxfString(3, "ANSI_1252");
+  w.dxfString(9, "$EXTMIN");
+  w.dxfReal(10, d.minX);
+  w.dxfReal(20, d.minY);
+  w.dxfReal(30, 0);
+  w.dxfString(9, "$EXTMAX");
+  w.dxfReal(10, d.maxX);
+  w.dxfReal(20, d.maxY);
+  w.dxfReal(30, 0);
+  w.sectionEnd();
+
+  w.sectionTables();
+  dxf.writeVPort(w);
+  w.tableLinetypes(3);
+  dxf.writeLinetype(w, DL_LinetypeData("BYBLOCK", "", 0, 0, 0.0));
+  dxf.writeLinetype(w, DL_LinetypeData("BYLAYER", "", 0, 0, 0.0));
+  dxf.writeLinetype(w, DL_LinetypeData("CONTINUOUS", "Continuous", 0, 0, 0.0));
+  w.tableEnd();
+  w.tableLayers(static_cast<int>(d.layers.size()) + 1);
+  dxf.writeLayer(w, DL_LayerData("0", 0), DL_Attributes("", 7, -1, 100, "CONTINUOUS"));
+  for (const ExportLayer& l : d.layers) {
+    // The layer's colour is the colour its first shape is drawn in (all of a layer share it).
+    const TColor c = l.shapes.empty() ? kBlack : l.shapes.front().color;
+    dxf.writeLayer(w, DL_LayerData(LayerName(l), 0), DL_Attributes("", 7, Rgb24(c), 25, "CONTINUOUS"));
+  }
+  w.tableEnd();
+  w.tableStyle(1);
+  dxf.writeStyle(w, DL_StyleData("standard", 0, 0.0, 1.0, 0.0, 0, 2.5, "arial.ttf", ""));
+  w.tableEnd();
+  dxf.writeView(w);
+  dxf.writeUcs(w);
+  w.tableAppid(1);
+  dxf.writeAppid(w, "ACAD");
+  w.tableEnd();
+  dxf.writeDimStyle(w, 1, 1, 1, 1, 1);
+  dxf.writeBlockRecord(w);
+  w.tableEnd();
+  w.sectionEnd();
+
+  w.sectionBlocks();
+  dxf.writeBlock(w, DL_BlockData("*Model_Space", 0, 0.0, 0.0, 0.0));
+  dxf.writeEndBlock(w, "*Model_Space");
+  dxf.writeBlock(w, DL_BlockData("*Paper_Space", 0, 0.0, 0.0, 0.0));
+  dxf.writeEndBlock(w, "*Paper_Space");
+  dxf.writeBlock(w, DL_BlockData("*Paper_Space0", 0, 0.0, 0.0, 0.0));
+  dxf.writeEndBlock(w, "*Paper_Space0");
+  w.sectionEnd();
+
+  w.sectionEntities();
+  for (const ExportLayer& l : d.layers) {
+    const std::string layer = LayerName(l);
+    for (const ExportShape& s : l.shapes) {
+      const DL_Attributes a = Attributes(layer, s);
+      double cx, cy, r;
+      switch (s.kind) {
+        case ExportShape::Kind::Polyline:
+          if (s.points.size() == 2) {
+            dxf.writeLine(w, DL_LineData(s.points[0].x, s.points[0].y, 0, s.points[1].x, s.points[1].y, 0), a);
+          } else if (AsCircle(s, cx, cy, r)) {
+            dxf.writeCircle(w, DL_CircleData(cx, cy, 0, r), a);
+          } else {
+            const bool closed = s.Closed();
+            const size_t n = closed ? s.points.size() - 1 : s.points.size();
+            dxf.writePolyline(w, DL_PolylineData(static_cast<int>(n), 0, 0, closed ? 1 : 0), a);
+            for (size_t i = 0; i < n; ++i) dxf.writeVertex(w, DL_VertexData(s.points[i].x, s.points[i].y, 0, 0));
+            dxf.writePolylineEnd(w);
+          }
+          break;
+        case ExportShape::Kind::Polygon: {
+          // A polygon that repeats its start point at the end closes once.
+          size_t n = s.points.size();
+          if (n > 1 && s.points.front() == s.points.back()) --n;
+          dxf.writePolyline(w, DL_PolylineData(static_cast<int>(n), 0, 0, 1), a);
+          for (size_t i = 0; i < n; ++i) dxf.writeVertex(w, DL_VertexData(s.points[i].x, s.points[i].y, 0, 0));
+          dxf.writePolylineEnd(w);
+          break;
+        }
+        case ExportShape::Kind::Dot:
+          dxf.writePoint(w, DL_PointData(s.points[0].x, s.points[0].y, 0), a);
+          break;
+        case ExportShape::Kind::Text:
+          // Left on the baseline; the height of a DXF text is that of its capitals, about
+          // seven tenths of the font's size.
+          dxf.writeText(w,
+                        DL_TextData(s.points[0].x, s.points[0].y, 0, s.points[0].x, s.points[0].y, 0,
+                                    s.fontSizeMm * 0.7, 1.0, 0, 0, 0, s.text, "standard", 0.0),
+                        a);
+          break;
+      }
+    }
+  }
+  w.sectionEnd();
+  dxf.writeObjects(w);
+  dxf.writeObjectsEnd(w);
+  w.dxfEOF();
+  return std::move(w.bytes);
+}
+
+}  // namespace zefkon
