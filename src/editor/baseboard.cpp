@@ -11,11 +11,8 @@ void Editor::BaseboardCommand() {
   if (!outline) return;
   EditScope edit(*this, "Grundplatte");
   Edit.Added(outline.get());
+  // A new outline is a change like any other: the edit's commit marks the plan modified.
   PlaceBaseboard(PlanList, std::move(outline));
-  PlanChanged();
-  // A new outline is a change like any other: closing the program asks to save it.
-  Modified = true;
-  Host.RequestRepaint();
 }
 
 }  // namespace zefkon

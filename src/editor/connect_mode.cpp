@@ -139,8 +139,6 @@ void Editor::DisconnectPress(const MouseEvent&) {
     q->PartnerSet = nullptr;
     end->Partner = nullptr;
     end->PartnerSet = nullptr;
-    Modified = true;
-    Host.RequestRepaint();
   }
   BackToSelectMode();
 }
@@ -194,9 +192,6 @@ void Editor::ConnectPress(const MouseEvent&) {
       Edit.ChangeNetwork(*t2);
       LinkEnds(*t2, *e2, *t1, *e1);
       AlignNetwork(PlanList, *t2);
-      PlanChanged();
-      Modified = true;
-      Host.RequestRepaint();
     }
   }
   BackToSelectMode();

@@ -406,26 +406,29 @@ std::string Editor::CoordinateText(double x, double y) const {
 
 bool Editor::KeyPressed(char key) {
   const ModeShown shown(*this);
-  switch (key) {
-    case 'S': case 's': case 'D': case 'd': case 'E': case 'e': case 'X': case 'x': case 'H': case '+': case '-':
-      EndGesture();
-      break;
-    default: return false;
-  }
+  void (TScaleScreen::*scroll)() = nullptr;
+  void (Editor::*zoom)() = nullptr;
   switch (key) {
     case 'S':
-    case 's': View.ScrollRight(); break;
+    case 's': scroll = &TScaleScreen::ScrollRight; break;
     case 'D':
-    case 'd': View.ScrollLeft(); break;
+    case 'd': scroll = &TScaleScreen::ScrollLeft; break;
     case 'E':
-    case 'e': View.ScrollDown(); break;
+    case 'e': scroll = &TScaleScreen::ScrollDown; break;
     case 'X':
-    case 'x': View.ScrollUp(); break;
-    case 'H': ZoomToPlan(); return true;
-    case '+': Enlarge(); return true;
-    case '-': Reduce(); return true;
+    case 'x': scroll = &TScaleScreen::ScrollUp; break;
+    case 'H': zoom = &Editor::ZoomToPlan; break;
+    case '+': zoom = &Editor::Enlarge; break;
+    case '-': zoom = &Editor::Reduce; break;
     default: return false;
   }
+  // A view key while a button is held ends the gesture where it was first.
+  EndGesture();
+  if (zoom) {
+    (this->*zoom)();
+    return true;
+  }
+  (View.*scroll)();
   Host.RequestRepaint();
   return true;
 }

@@ -165,7 +165,6 @@ void Editor::RunGapClosing(TZefTrackSet& ta, TZefConnect& ea, TZefTrackSet& tb, 
   const LaidLine laid =
       LayLine(PlanList, ta, ea, request.result, Layers.CurrentLayer, load, [this](const std::string& m) { Host.ShowError(m); });
   for (std::size_t i = before; i < PlanList.size(); ++i) Edit.Added(PlanList[i].get());
-  PlanChanged();
   // Joining the last piece to end B moves nothing: it only makes the loop one network. So it is
   // made only where the line really came to lie on B, facing it; a line that ends elsewhere stays
   // open, and the user is told how far off it is.
@@ -177,7 +176,6 @@ void Editor::RunGapClosing(TZefTrackSet& ta, TZefConnect& ea, TZefTrackSet& tb, 
                          Millimetres(PointDistance(laid.end->X, laid.end->Y, eb.X, eb.Y)) + " mm.");
     }
   }
-  Host.RequestRepaint();
 }
 
 }  // namespace zefkon

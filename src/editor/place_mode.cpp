@@ -159,8 +159,6 @@ void Editor::TurnMenu() {
   Modified = true;
   Edit.ChangeNetwork(*t);
   TurnPiece(PlanList, *t);
-  PlanChanged();
-  Host.RequestRepaint();
 }
 
 }  // namespace zefkon

@@ -28,12 +28,7 @@ TEST(EditorSurvives, RandomCommandsOnTheSamplePlanKeepThePlanSound) {
   const unsigned long steps = EnvNumber("ZEFKON_EDITOR_STEPS", 1500);
   const unsigned seed = static_cast<unsigned>(EnvNumber("ZEFKON_EDITOR_SEED", 20261213));
   ScratchFolder dir;
-  ::setenv("ZEFKON_CONFIG_DIR", dir.path().c_str(), 1);
-  // A damaged plan for the open dialog: the sample plan cut in the middle.
-  const std::string bytes = testing::ReadBytes(sample);
-  testing::WriteBytes(dir / "damaged.glp", bytes.substr(0, bytes.size() / 2));
-  // A copy: saving (a "yes" to the save question) must never touch the build's own sample plan.
-  testing::WriteBytes(dir / "plan.glp", bytes);
+  testing::PrepareRandomSession(dir, sample);
 
   std::ostringstream out, err;
   ScriptRunner runner(out, err, dir.path());

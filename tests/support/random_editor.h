@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "editor/gap_reach.h"
+#include "library/library_test_support.h"
 #include "editor/script.h"
 #include "files/archive.h"
 #include "model/connect.h"
@@ -252,6 +253,16 @@ class RandomScript {
   std::string kBin;
   std::deque<std::string> pending_;
 };
+
+// The folder of a random session: the settings, a copy of the sample plan (saving, on a "yes" to
+// the save question, must never touch the build's own) and, for the open dialog, that plan cut in
+// the middle.
+inline void PrepareRandomSession(const ScratchFolder& dir, const std::string& sample) {
+  ::setenv("ZEFKON_CONFIG_DIR", dir.path().c_str(), 1);
+  const std::string bytes = ReadBytes(sample);
+  WriteBytes(dir / "damaged.glp", bytes.substr(0, bytes.size() / 2));
+  WriteBytes(dir / "plan.glp", bytes);
+}
 
 inline unsigned long EnvNumber(const char* name, unsigned long fallback) {
   const char* v = std::getenv(name);

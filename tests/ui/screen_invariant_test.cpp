@@ -81,10 +81,7 @@ TEST(ScreenIsThePlan, AfterEveryRandomStepThePictureEqualsAFreshRepaint) {
   const unsigned long steps = EnvNumber("ZEFKON_EDITOR_STEPS", 600);
   const unsigned seed = static_cast<unsigned>(EnvNumber("ZEFKON_EDITOR_SEED", 20261213));
   ScratchFolder dir;
-  ::setenv("ZEFKON_CONFIG_DIR", dir.path().c_str(), 1);
-  const std::string bytes = testing::ReadBytes(sample);
-  testing::WriteBytes(dir / "damaged.glp", bytes.substr(0, bytes.size() / 2));
-  testing::WriteBytes(dir / "plan.glp", bytes);
+  testing::PrepareRandomSession(dir, sample);
 
   std::ostringstream out, err;
   auto owned = std::make_unique<WindowSurface>();
