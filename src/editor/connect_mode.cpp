@@ -114,7 +114,6 @@ void Editor::FlexCloseRelease(const MouseEvent&, double, double) {
       dragged->X = e->X;
       dragged->Y = e->Y;
       dragged->Angle = e->Angle + kPi;
-      PlanChanged();
       // Only a free end can take a partner; joining a joined one would leave a one-sided link.
       if (Settings.DoubleClosing && e->Partner == nullptr && dragged->Partner == nullptr)
         LinkEnds(*flex, *dragged, *t, *e);
@@ -220,7 +219,6 @@ void Editor::ChangeConnectionPress(const MouseEvent&) {
     Edit.ChangeNetwork(*t1);
     Edit.ChangeNetwork(*t);
     TZefTrackSet* r = ChangeConnection(*t1, *e1, *t, *end);
-    PlanChanged();
     if (r) {
       AlignNetwork(PlanList, *r);
       Host.RequestRepaint();

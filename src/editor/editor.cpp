@@ -35,6 +35,9 @@ std::string FolderOf(const std::string& path) {
 Editor::Editor(EditorHost& host, Canvas* screen, std::string programDir)
     : Host(host), View(screen), ProgramDir(FolderWithSlash(std::move(programDir))) {
   TempDir = TempFolderFor(ProgramDir, &TempDirProblem);
+  // The plan index follows every edit through what the edit says it is about to do.
+  Edit.onChanging = [this](const TZefObj* o) { planIndex_.Changing(PlanList, planGeneration_, o); };
+  Edit.onMoving = [this](const TZefObj* o) { planIndex_.Moving(o); };
 }
 
 Editor::~Editor() { ClearPlan(); }
@@ -321,8 +324,22 @@ void Editor::ZoomPart(double x1, double y1, double x2, double y2) {
   Host.RequestRepaint();
 }
 
+// Worked out again only when the plan or the shown layers changed since: on a plan of a million
+// tracks measuring every object takes longer than drawing the picture.
 void Editor::PlanExtents(double& minX, double& minY, double& maxX, double& maxY) {
+  ExtentsKey key;
+  // Only an index already built (the first picture builds it) says whether anything changed.
+  if (SearchByIndex && !planIndex_.NeedsBuild(PlanList, planGeneration_)) {
+    planIndex_.Sync(PlanList, planGeneration_);
+    key = {planGeneration_, planIndex_.Changes(), PlanList.size(), Layers.VisibleLayers, Layers.CurrentLayer, true};
+  }
+  if (key.valid && planIndex_.Settled() && key == extentsKey_) {
+    minX = extents_[0], minY = extents_[1], maxX = extents_[2], maxY = extents_[3];
+    return;
+  }
   PlanExtentsOf(PlanList, Layers, minX, minY, maxX, maxY);
+  extentsKey_ = key.valid && planIndex_.Settled() ? key : ExtentsKey{};
+  extents_ = {minX, minY, maxX, maxY};
 }
 
 void Editor::HorScroll(ScrollEvent e, int position) {
@@ -810,7 +827,25 @@ void Editor::Paint() {
   View.TextSize = Settings.TextSize;
   View.GridMinPixels = Settings.GridMinPixels;
   bandShown_ = false;
-  DrawPlan(View, MakeRenderInput(true));
+  RenderInput in = MakeRenderInput(true);
+  if (SearchByIndex && View.GetCanvas()->drawAsSeen) {
+    // The index tells what lies near the window; with most of the plan in view every object is
+    // passed (by its box) instead.
+    planIndex_.Sync(PlanList, planGeneration_);
+    sketch_.boxes = planIndex_.Boxes();
+    sketch_.looks = planIndex_.Looks();
+    sketch_.near = nullptr;
+    const double m = SketchMargin(View);
+    const double x1 = std::min(View.MinX, View.MaxX) - m, x2 = std::max(View.MinX, View.MaxX) + m;
+    const double y1 = std::min(View.MinY, View.MaxY) - m, y2 = std::max(View.MinY, View.MaxY) + m;
+    if (std::isfinite(x1) && std::isfinite(x2) && std::isfinite(y1) && std::isfinite(y2) &&
+        !planIndex_.CoversAll(x1, y1, x2, y2)) {
+      planIndex_.Query(PlanList, planGeneration_, x1, y1, x2, y2, drawNear_);
+      if (drawNear_.size() < PlanList.size() / 4) sketch_.near = &drawNear_;
+    }
+    in.sketch = &sketch_;
+  }
+  DrawPlan(View, in);
 }
 
 void Editor::ChangeLayerOfSelection() {

@@ -161,9 +161,9 @@ class Editor {
   bool KeyPressed(char key);
 
   // --- picking ---
-  // Every command that moves, turns, removes or reorders plan objects in place says so here, so
-  // that the searches by position see the plan as it is. Objects appended to the plan need no
-  // call; a plan list replaced as a whole is noticed too.
+  // The plan index follows the edits through the edit transaction (Edit): what it is told changes
+  // is searched exactly until the edit is committed, and filed anew then. A plan list replaced as
+  // a whole, or changed without a transaction, is said here: the index is built again.
   void PlanChanged() { ++planGeneration_; }
   // Off: every search by position measures every object (tests compare both ways).
   bool SearchByIndex = true;
@@ -404,6 +404,7 @@ class Editor {
   void AfterLoad();
   // After undo or redo: the lists that may name objects the step took out are dropped.
   void AfterHistoryStep();
+  void AnnounceHistoryStep(const TZefHistoryStep& step);
   // What the mode adds to the picture: the route being picked or the clearance profile, and which
   // part of the selection is shown. A step that changes it asks for the picture on leaving.
   int ShownModeKey() const;
@@ -451,6 +452,19 @@ class Editor {
   bool staleSeen_ = false;
   int scansSinceChange_ = 0;
   std::vector<std::uint32_t> near_;
+  // The plan's extent as last worked out, and what it was worked out from.
+  struct ExtentsKey {
+    std::uint64_t generation = 0, changes = 0;
+    std::size_t size = 0;
+    std::uint8_t visible = 0, current = 0;
+    bool valid = false;
+    bool operator==(const ExtentsKey&) const = default;
+  };
+  ExtentsKey extentsKey_;
+  std::array<double, 4> extents_{};
+  // What the window's drawing reads of the index, and the objects near the window.
+  PlanSketch sketch_;
+  std::vector<std::uint32_t> drawNear_;
 
   bool bandShown_ = false;
   // The networks a drag moves are noted once, at its first step.

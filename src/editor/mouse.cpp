@@ -139,7 +139,6 @@ void Editor::DragStep(bool useDrawXor, const std::vector<TZefObj*>& shown, const
   };
   outline();  // the previous outline goes
   step();
-  PlanChanged();
   outline();
   c.pen = savedPen;
   View.DrawMode = savedMode;

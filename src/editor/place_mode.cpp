@@ -48,7 +48,6 @@ void Editor::PlaceTrackPress(const MouseEvent& e) {
     }
     if (turnable) Edit.ChangeNetwork(*t);
     const bool turned = turnable && TurnPiece(PlanList, *t);
-    if (t) PlanChanged();
     if (turned) {
       Modified = true;
       Host.RequestRepaint();
@@ -97,7 +96,6 @@ void Editor::PlaceTrackPress(const MouseEvent& e) {
     Edit.ChangeNetwork(*t);
     if (InsertBetween(PlanList, *t, *end, piece)) {
       Edit.Added(p);
-      PlanChanged();
       TZefTrackSet* anchor = FindAnchor(PlanList, *t);
       AlignNetwork(PlanList, anchor ? *anchor : *t);
       Host.SetStatusText(PlaceText(end->X, end->Y));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "model/connect.h"
 #include "model/drawing.h"
@@ -186,12 +187,86 @@ PickBox PickBoxOf(TZefObj& o) {
   return a.box;
 }
 
+namespace {
+
+// How a plan object shows when it is smaller than a pixel: a track as the colour of the end drawn
+// last (ends are drawn over the rails), or of its layer when it has none. Anything else is always
+// drawn as it is.
+std::uint8_t LookOf(const TZefObj& o) {
+  const auto* set = AsA<TZefSet>(&o);
+  if (!set) return 0;
+  const int n = set->Layer;
+  std::uint8_t look = n >= 1 && n <= 8 ? static_cast<std::uint8_t>(n) : std::uint8_t{kLookOddLayer};
+  if (!IsA<TZefTrackSet>(set) || look == kLookOddLayer) return look;
+  std::uint8_t dot = kLookDotLayer;
+  for (const ObjPtr& item : set->Items) {
+    if (const auto* e = AsA<TZefConnect>(item.get())) dot = e->Partner ? kLookDotRed : kLookDotGreen;
+    // Names, texts and drawings inside a track are drawn as they are.
+    else if (!IsA<TZefConnect>(item.get()) && item->Kind() != ObjKind::Name)
+      return look;
+  }
+  return static_cast<std::uint8_t>(look | dot);
+}
+
+std::uint64_t CellKey(int cx, int cy) { return (static_cast<std::uint64_t>(cy) << 32) | static_cast<std::uint32_t>(cx); }
+
+}  // namespace
+
+namespace {
+
+// How far an object's drawing leaves the box of its points, so that the window's drawing finds
+// it wherever it reaches into view: an arc bulges beyond its ends, a flexible track may bend as
+// far as half the distance between its ends, a text's letters reach beyond its point.
+double Bulge(const TZefObj& o) {
+  const auto arc = [](double r, double sweep) {
+    const double half = std::fabs(sweep) / 2;
+    return half < kPi / 2 ? std::fabs(r) * (1 - std::cos(half)) : 2 * std::fabs(r);
+  };
+  switch (o.Kind()) {
+    case ObjKind::Curve: {
+      const auto& c = static_cast<const TZefCurve&>(o);
+      return arc(c.Radius, c.Sweep);
+    }
+    case ObjKind::Switch:
+    case ObjKind::DSwitch: {
+      const auto& s = static_cast<const TZefSwitch&>(o);
+      return arc(s.Radius, s.Sweep);
+    }
+    case ObjKind::CSwitch: {
+      const auto& s = static_cast<const TZefCSwitch&>(o);
+      return std::max(arc(s.Radius1, s.Sweep1), arc(s.Radius2, s.Sweep2));
+    }
+    case ObjKind::FlexTrack: {
+      const auto& f = static_cast<const TZefFlexTrack&>(o);
+      return std::hypot(f.X2 - f.X1, f.Y2 - f.Y1) / 2;
+    }
+    default: break;
+  }
+  // A text reaches as far as its letters: about as wide as they are high, centred on its point.
+  double reach = 0;
+  if (const auto* t = AsA<TZefText>(&o)) reach = 10 * std::fabs(t->Size) * (static_cast<double>(t->Text.size()) + 1);
+  if (const auto* set = AsA<TZefSet>(&o))
+    for (const ObjPtr& item : set->Items)
+      if (const auto* t = AsA<TZefText>(item.get()))
+        reach = std::max(reach, 10 * std::fabs(t->Size) * (static_cast<double>(t->Text.size()) + 1));
+  return reach;
+}
+
+}  // namespace
+
 // The box is widened by a little more than the rounding of the distances measured inside it, so
-// that an object whose computed distance is within a tolerance is always found.
-bool PlanIndex::BoxFor(TZefObj& o, Box& b, bool& always) const {
-  const PickBox p = PickBoxOf(o);
+// that an object whose computed distance is within a tolerance is always found, and by the bulge
+// of an arc, so that drawing finds it where it reaches.
+bool PlanIndex::BoxFor(TZefObj& o, SketchBox& b, bool& always) const {
+  PickBox p = PickBoxOf(o);
   always = !p.finite;
   if (always || p.empty) return false;
+  if (const double bulge = Bulge(o); bulge > 0) {
+    p.MinX -= bulge, p.MinY -= bulge, p.MaxX += bulge, p.MaxY += bulge;
+  } else if (!(bulge >= 0)) {
+    always = true;
+    return false;
+  }
   const double mag = std::max({std::fabs(p.MinX), std::fabs(p.MaxX), std::fabs(p.MinY), std::fabs(p.MaxY)});
   const double slack = mag * 1e-9 + 1e-9;
   b = {Down(p.MinX - slack), Down(p.MinY - slack), Up(p.MaxX + slack), Up(p.MaxY + slack)};
@@ -203,14 +278,14 @@ bool PlanIndex::BoxFor(TZefObj& o, Box& b, bool& always) const {
   return true;
 }
 
-void PlanIndex::CellRange(const Box& b, int& cx1, int& cy1, int& cx2, int& cy2) const {
+void PlanIndex::CellRange(const SketchBox& b, int& cx1, int& cy1, int& cx2, int& cy2) const {
   cx1 = CellOf(b.minX, x0_, cellW_, nx_);
   cx2 = CellOf(b.maxX, x0_, cellW_, nx_);
   cy1 = CellOf(b.minY, y0_, cellH_, ny_);
   cy2 = CellOf(b.maxY, y0_, cellH_, ny_);
 }
 
-void PlanIndex::Cover(const Box& b) {
+void PlanIndex::Cover(const SketchBox& b) {
   if (!anyBox_) {
     allMinX_ = b.minX, allMinY_ = b.minY, allMaxX_ = b.maxX, allMaxY_ = b.maxY;
     anyBox_ = true;
@@ -234,45 +309,78 @@ bool PlanIndex::CoversAll(double x1, double y1, double x2, double y2) const {
 
 void PlanIndex::Build(const OwnedList& plan) {
   ++builds_;
+  ++changes_;
   anyBox_ = false;
   built_ = true;
   size_ = plan.size();
-  first_ = plan.empty() ? nullptr : plan.front().get();
-  last_ = plan.empty() ? nullptr : plan.back().get();
   objects_.resize(size_);
-  boxes_.assign(size_, Box{0, 0, 0, 0});
+  boxes_.assign(size_, SketchBox{0, 0, 0, 0});
+  looks_.assign(size_, 0);
+  state_.assign(size_, 0);
   large_.clear();
-  appended_.clear();
   always_.clear();
+  dirty_.clear();
+  moving_.clear();
+  extra_.clear();
+  changingMoved_.clear();
+  movingWalked_ = movingAnnounced_;
+  extraCount_ = 0;
   cellStart_.clear();
   cellItems_.clear();
   nx_ = ny_ = 0;
 
+  // The boxes take most of the time: two threads share them on a large plan.
+  const auto boxesOf = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      TZefObj* o = plan[i].get();
+      objects_[i] = o;
+      bool always = false;
+      if (BoxFor(*o, boxes_[i], always))
+        looks_[i] = LookOf(*o);
+      else
+        state_[i] = always ? kAlways : kNoBox;
+    }
+  };
+  if (size_ >= 100000) {
+    std::thread half(boxesOf, size_ / 2, size_);
+    boxesOf(0, size_ / 2);
+    half.join();
+  } else {
+    boxesOf(0, size_);
+  }
   std::vector<std::uint32_t> boxed;
   boxed.reserve(size_);
   for (std::size_t i = 0; i < size_; ++i) {
-    TZefObj* o = plan[i].get();
-    objects_[i] = o;
-    bool always = false;
-    if (BoxFor(*o, boxes_[i], always)) {
+    if (state_[i] == 0) {
       boxed.push_back(static_cast<std::uint32_t>(i));
       Cover(boxes_[i]);
-    } else if (always) {
-      always_.push_back(static_cast<std::uint32_t>(i));
+    } else {
+      // Objects without a box of any kind are drawn as they are and offered to every search
+      // (an empty set, a table without ends); only settings objects have nothing at all.
+      if (state_[i] == kNoBox && objects_[i]->Kind() != ObjKind::Setting && objects_[i]->Kind() != ObjKind::Obj)
+        state_[i] = kAlways;
+      if (state_[i] == kAlways) always_.push_back(static_cast<std::uint32_t>(i));
+      looks_[i] = static_cast<std::uint8_t>(LookOf(*objects_[i]) & kLookLayerMask) | kLookUntrusted;
     }
   }
   if (boxed.size() < kMinGridObjects) {
+    for (std::uint32_t i : boxed) state_[i] = kLarge;
     large_ = std::move(boxed);
+    griddedAtBuild_ = 0;
     return;
   }
 
   // The grid spans the middle 99 % of the objects' centres: a few objects far away must not
-  // stretch every cell. What lies outside falls into the border cells.
-  std::vector<double> cx(boxed.size()), cy(boxed.size());
-  for (std::size_t k = 0; k < boxed.size(); ++k) {
-    const Box& b = boxes_[boxed[k]];
-    cx[k] = (double{b.minX} + b.maxX) / 2;
-    cy[k] = (double{b.minY} + b.maxY) / 2;
+  // stretch every cell. What lies outside falls into the border cells. A sample of the centres
+  // tells where that is.
+  const std::size_t stride = std::max<std::size_t>(1, boxed.size() / 65536);
+  std::vector<double> cx, cy;
+  cx.reserve(boxed.size() / stride + 1);
+  cy.reserve(boxed.size() / stride + 1);
+  for (std::size_t k = 0; k < boxed.size(); k += stride) {
+    const SketchBox& b = boxes_[boxed[k]];
+    cx.push_back((double{b.minX} + b.maxX) / 2);
+    cy.push_back((double{b.minY} + b.maxY) / 2);
   }
   const auto quantile = [](std::vector<double>& v, double q) {
     const auto at = v.begin() + static_cast<std::ptrdiff_t>(q * static_cast<double>(v.size() - 1));
@@ -310,9 +418,11 @@ void PlanIndex::Build(const OwnedList& plan) {
     CellRange(boxes_[i], x1, y1, x2, y2);
     if (static_cast<long>(x2 - x1 + 1) * (y2 - y1 + 1) > kMaxCellsPerObject) {
       large_.push_back(i);
+      state_[i] = kLarge;
       continue;
     }
     gridded.push_back(i);
+    state_[i] = kInGrid;
     for (int y = y1; y <= y2; ++y)
       for (int x = x1; x <= x2; ++x) ++cellStart_[static_cast<std::size_t>(y) * nx_ + x + 1];
   }
@@ -325,48 +435,238 @@ void PlanIndex::Build(const OwnedList& plan) {
     for (int y = y1; y <= y2; ++y)
       for (int x = x1; x <= x2; ++x) cellItems_[fill[static_cast<std::size_t>(y) * nx_ + x]++] = i;
   }
+  griddedAtBuild_ = gridded.size();
+}
+
+void PlanIndex::Unfile(std::uint32_t i) {
+  const std::uint8_t st = state_[i];
+  if (st & kInExtra) {
+    int x1, y1, x2, y2;
+    CellRange(boxes_[i], x1, y1, x2, y2);
+    for (int y = y1; y <= y2; ++y)
+      for (int x = x1; x <= x2; ++x) {
+        auto cell = extra_.find(CellKey(x, y));
+        if (cell == extra_.end()) continue;
+        std::erase(cell->second, i);
+        if (cell->second.empty()) extra_.erase(cell);
+        --extraCount_;
+      }
+  }
+  if (st & kLarge) std::erase(large_, i);
+  if (st & kAlways) std::erase(always_, i);
+  // A place in the built grid stays: queries test the box, which is the object's current one.
+  state_[i] = static_cast<std::uint8_t>(st & (kInGrid | kDirty));
+}
+
+void PlanIndex::File(std::uint32_t i) {
+  TZefObj& o = const_cast<TZefObj&>(*objects_[i]);
+  bool always = false;
+  SketchBox b{0, 0, 0, 0};
+  const std::uint8_t keep = state_[i] & (kInGrid | kDirty);
+  if (!BoxFor(o, b, always)) {
+    boxes_[i] = b;
+    looks_[i] = static_cast<std::uint8_t>(LookOf(o) & kLookLayerMask) | kLookUntrusted;
+    if (always || (o.Kind() != ObjKind::Setting && o.Kind() != ObjKind::Obj)) {
+      always_.push_back(i);
+      state_[i] = keep | kAlways;
+    } else {
+      state_[i] = keep | kNoBox;
+    }
+    return;
+  }
+  boxes_[i] = b;
+  looks_[i] = LookOf(o);
+  Cover(b);
+  int x1, y1, x2, y2;
+  if (nx_ > 0) CellRange(b, x1, y1, x2, y2);
+  if (nx_ == 0 || static_cast<long>(x2 - x1 + 1) * (y2 - y1 + 1) > kMaxCellsPerObject) {
+    large_.push_back(i);
+    state_[i] = keep | kLarge;
+    return;
+  }
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x) {
+      extra_[CellKey(x, y)].push_back(i);
+      ++extraCount_;
+    }
+  state_[i] = keep | kInExtra;
 }
 
 void PlanIndex::Append(const OwnedList& plan, std::size_t from) {
+  ++changes_;
+  objects_.resize(plan.size());
+  boxes_.resize(plan.size(), SketchBox{0, 0, 0, 0});
+  looks_.resize(plan.size(), 0);
+  state_.resize(plan.size(), 0);
   for (std::size_t i = from; i < plan.size(); ++i) {
-    TZefObj* o = plan[i].get();
-    objects_.push_back(o);
-    boxes_.push_back(Box{0, 0, 0, 0});
-    bool always = false;
-    if (BoxFor(*o, boxes_.back(), always)) {
-      appended_.push_back(static_cast<std::uint32_t>(i));
-      Cover(boxes_.back());
-    } else if (always) {
-      always_.push_back(static_cast<std::uint32_t>(i));
-    }
+    objects_[i] = plan[i].get();
+    File(static_cast<std::uint32_t>(i));
   }
   size_ = plan.size();
-  if (size_ > 0) {
-    first_ = plan.front().get();
-    last_ = plan.back().get();
+}
+
+// The places of the objects that stayed are carried over from the old list to the new one: both
+// hold them in the same order, and whatever stands in only one of them was announced as moving.
+// False when the lists disagree otherwise (the list was changed without a word).
+bool PlanIndex::Restructure(const OwnedList& plan) {
+  ++changes_;
+  const std::size_t n = size_, m = plan.size();
+  std::vector<std::uint32_t> to(n, kDead);
+  std::vector<std::uint32_t> fresh;
+  std::unordered_set<const TZefObj*> wasDirty, processed;
+  std::size_t i = 0, j = 0;
+  while (i < n || j < m) {
+    if (i < n && j < m && objects_[i] == plan[j].get()) {
+      to[i++] = static_cast<std::uint32_t>(j++);
+      continue;
+    }
+    if (i < n && moving_.count(objects_[i])) {
+      if (state_[i] & kDirty) wasDirty.insert(objects_[i]);
+      processed.insert(objects_[i]);
+      ++i;
+      continue;
+    }
+    if (j < m && (i == n || moving_.count(plan[j].get()))) {
+      processed.insert(plan[j].get());
+      fresh.push_back(static_cast<std::uint32_t>(j++));
+      continue;
+    }
+    return false;
   }
+  // The old slots that left go out of every list and cell; the rest take their new numbers.
+  for (std::uint32_t k = 0; k < n; ++k)
+    if (to[k] == kDead) Unfile(k);
+  const auto renumber = [&](std::vector<std::uint32_t>& v) {
+    std::size_t w = 0;
+    for (std::uint32_t k : v)
+      if (k != kDead && to[k] != kDead) v[w++] = to[k];
+    v.resize(w);
+  };
+  for (std::uint32_t& k : cellItems_)
+    if (k != kDead) k = to[k];
+  for (auto& [key, cell] : extra_) renumber(cell);
+  renumber(large_);
+  renumber(always_);
+  renumber(dirty_);
+  std::vector<const TZefObj*> objects(m, nullptr);
+  std::vector<SketchBox> boxes(m, SketchBox{0, 0, 0, 0});
+  std::vector<std::uint8_t> looks(m, 0), state(m, 0);
+  for (std::size_t k = 0; k < n; ++k)
+    if (to[k] != kDead) {
+      objects[to[k]] = objects_[k];
+      boxes[to[k]] = boxes_[k];
+      looks[to[k]] = looks_[k];
+      state[to[k]] = state_[k];
+    }
+  objects_ = std::move(objects);
+  boxes_ = std::move(boxes);
+  looks_ = std::move(looks);
+  state_ = std::move(state);
+  size_ = m;
+  for (std::uint32_t k : fresh) {
+    objects_[k] = plan[k].get();
+    File(k);
+    if (wasDirty.count(objects_[k]) || changingMoved_.count(objects_[k])) {
+      state_[k] |= kDirty;
+      looks_[k] |= kLookUntrusted;
+      dirty_.push_back(k);
+    }
+  }
+  std::sort(dirty_.begin(), dirty_.end());
+  // What is announced but still stands where it stood may yet move within this edit.
+  for (const TZefObj* o : processed) moving_.erase(o);
+  movingWalked_ = movingAnnounced_;
+  return true;
 }
 
 bool PlanIndex::NeedsBuild(const OwnedList& plan, std::uint64_t generation) const {
-  const bool same = built_ && generation == generation_ && plan.size() >= size_ &&
-                    (size_ == 0 || (plan.front().get() == first_ && plan[size_ - 1].get() == last_));
-  return !same || appended_.size() + (plan.size() - size_) > 256 + size_ / 8;
+  (void)plan;
+  return !built_ || generation != generation_;
 }
 
 void PlanIndex::Sync(const OwnedList& plan, std::uint64_t generation) {
-  const bool same = built_ && generation == generation_ && plan.size() >= size_ &&
-                    (size_ == 0 || (plan.front().get() == first_ && plan[size_ - 1].get() == last_));
-  generation_ = generation;
-  if (!same) {
+  if (!built_ || generation != generation_) {
+    generation_ = generation;
     Build(plan);
     return;
   }
-  if (plan.size() == size_) return;
-  // Appended objects are tested one by one until there are enough of them to pay for a rebuild.
-  if (appended_.size() + (plan.size() - size_) > 256 + size_ / 8)
-    Build(plan);
-  else
+  const bool prefix = plan.size() >= size_ && (size_ == 0 || (plan.front().get() == objects_.front() &&
+                                                              plan[size_ - 1].get() == objects_[size_ - 1]));
+  if (!prefix || movingAnnounced_ != movingWalked_) {
+    if (!Restructure(plan)) Build(plan);
+  } else if (plan.size() > size_) {
     Append(plan, size_);
+  }
+  // Filed one by one the objects would soon outnumber what the grid was built for (a plan that
+  // grew from a few pieces, or far beyond its old extent): then the grid is laid out anew.
+  if (nx_ == 0 ? large_.size() > 2 * kMinGridObjects : extraCount_ > 4 * griddedAtBuild_ + 65536) Build(plan);
+}
+
+std::uint32_t PlanIndex::SlotOf(const TZefObj* o) {
+  const auto at = [&](std::uint32_t i) { return i != kDead && i < size_ && objects_[i] == o; };
+  SketchBox b;
+  bool always = false;
+  if (BoxFor(const_cast<TZefObj&>(*o), b, always) && nx_ > 0) {
+    int x1, y1, x2, y2;
+    CellRange(b, x1, y1, x2, y2);
+    for (int y = y1; y <= y2; ++y)
+      for (int x = x1; x <= x2; ++x) {
+        const std::size_t c = static_cast<std::size_t>(y) * nx_ + x;
+        for (std::uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k)
+          if (at(cellItems_[k])) return cellItems_[k];
+        if (auto cell = extra_.find(CellKey(x, y)); cell != extra_.end())
+          for (std::uint32_t k : cell->second)
+            if (at(k)) return k;
+      }
+  }
+  for (const auto* list : {&large_, &always_, &dirty_})
+    for (std::uint32_t k : *list)
+      if (at(k)) return k;
+  // Not where its box says: looked for through the whole list.
+  ++searches_;
+  for (std::uint32_t k = 0; k < size_; ++k)
+    if (objects_[k] == o) return k;
+  return kDead;
+}
+
+void PlanIndex::Changing(const OwnedList& plan, std::uint64_t generation, const TZefObj* o) {
+  if (!o || !built_ || generation != generation_) return;  // the next query builds it anyway
+  if (moving_.count(o)) {
+    // Filed anew where it ends up, as being changed.
+    changingMoved_.insert(o);
+    return;
+  }
+  // Appended objects are filed first; a list changing its order in the middle of the edit is
+  // walked only when it is next searched or settled (the slot found here is carried over).
+  const bool prefix = plan.size() >= size_ && (size_ == 0 || (plan.front().get() == objects_.front() &&
+                                                              plan[size_ - 1].get() == objects_[size_ - 1]));
+  if (prefix && plan.size() > size_ && movingAnnounced_ == movingWalked_) Append(plan, size_);
+  const std::uint32_t i = SlotOf(o);
+  if (i == kDead || (state_[i] & kDirty)) return;
+  state_[i] |= kDirty;
+  looks_[i] |= kLookUntrusted;
+  dirty_.push_back(i);
+  ++changes_;
+}
+
+void PlanIndex::Moving(const TZefObj* o) {
+  if (built_ && o && moving_.insert(o).second) ++movingAnnounced_;
+}
+
+void PlanIndex::Settle(const OwnedList& plan, std::uint64_t generation) {
+  if (!built_ || generation != generation_) return;
+  Sync(plan, generation);
+  if (!built_ || generation != generation_) return;
+  if (!dirty_.empty()) ++changes_;
+  for (std::uint32_t i : dirty_) {
+    if (i >= size_ || !(state_[i] & kDirty)) continue;
+    Unfile(i);
+    state_[i] &= static_cast<std::uint8_t>(~kDirty);
+    File(i);
+  }
+  dirty_.clear();
+  moving_.clear();
+  changingMoved_.clear();
 }
 
 void PlanIndex::Query(const OwnedList& plan, std::uint64_t generation, double x1, double y1, double x2, double y2,
@@ -377,25 +677,55 @@ void PlanIndex::Query(const OwnedList& plan, std::uint64_t generation, double x1
     Sync(plan, generation);
     out.clear();
     const auto meets = [&](std::uint32_t i) {
-      const Box& b = boxes_[i];
+      const SketchBox& b = boxes_[i];
       return b.minX <= x2 && b.maxX >= x1 && b.minY <= y2 && b.maxY >= y1;
     };
+    // A cell entry whose object was filed anew since the build is left to the extra cells, and
+    // one whose object is being changed to the dirty list.
+    const auto gridded = [&](std::uint32_t i) { return i != kDead && state_[i] == kInGrid && meets(i); };
+    const auto filed = [&](std::uint32_t i) { return !(state_[i] & kDirty) && meets(i); };
     if (nx_ > 0 && x1 <= x2 && y1 <= y2) {
       const int cx1 = CellOf(x1, x0_, cellW_, nx_), cx2 = CellOf(x2, x0_, cellW_, nx_);
       const int cy1 = CellOf(y1, y0_, cellH_, ny_), cy2 = CellOf(y2, y0_, cellH_, ny_);
       for (int y = cy1; y <= cy2; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * nx_;
         for (std::uint32_t k = cellStart_[row + cx1]; k < cellStart_[row + cx2 + 1]; ++k)
-          if (meets(cellItems_[k])) out.push_back(cellItems_[k]);
+          if (gridded(cellItems_[k])) out.push_back(cellItems_[k]);
+      }
+      if (extraCount_ > 0) {
+        const long span = static_cast<long>(cx2 - cx1 + 1) * (cy2 - cy1 + 1);
+        const auto take = [&](const std::vector<std::uint32_t>& cell) {
+          for (std::uint32_t k : cell)
+            if (filed(k)) out.push_back(k);
+        };
+        if (static_cast<std::size_t>(span) <= extra_.size()) {
+          for (int y = cy1; y <= cy2; ++y)
+            for (int x = cx1; x <= cx2; ++x)
+              if (auto cell = extra_.find(CellKey(x, y)); cell != extra_.end()) take(cell->second);
+        } else {
+          for (const auto& [key, cell] : extra_) {
+            const int cx = static_cast<int>(key & 0xFFFFFFFFu), cy = static_cast<int>(key >> 32);
+            if (cx >= cx1 && cx <= cx2 && cy >= cy1 && cy <= cy2) take(cell);
+          }
+        }
       }
     }
     for (std::uint32_t i : large_)
-      if (meets(i)) out.push_back(i);
-    for (std::uint32_t i : appended_)
-      if (meets(i)) out.push_back(i);
+      if (filed(i)) out.push_back(i);
     out.insert(out.end(), always_.begin(), always_.end());
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    out.insert(out.end(), dirty_.begin(), dirty_.end());
+    // Large answers (most of the plan in view) are put in order through a bit per object.
+    if (out.size() > size_ / 16 && out.size() > 4096) {
+      marks_.assign((size_ + 63) / 64, 0);
+      for (std::uint32_t i : out) marks_[i >> 6] |= std::uint64_t{1} << (i & 63);
+      out.clear();
+      for (std::size_t w = 0; w < marks_.size(); ++w)
+        for (std::uint64_t bits = marks_[w]; bits; bits &= bits - 1)
+          out.push_back(static_cast<std::uint32_t>(w * 64 + static_cast<unsigned>(__builtin_ctzll(bits))));
+    } else {
+      std::sort(out.begin(), out.end());
+      out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
     // What stands at each found place must be what was filed there; otherwise the list was
     // changed behind the index's back and it is built again.
     bool stale = false;

@@ -81,10 +81,9 @@ void Editor::SelectPress(const MouseEvent& e) {
       const auto it = std::find_if(PlanList.begin(), PlanList.end(), [obj](const ObjPtr& o) { return o.get() == obj; });
       if (it != PlanList.end() && it != PlanList.begin()) {
         Edit.Name("Verankern");
-        Edit.Reordered(static_cast<std::size_t>(it - PlanList.begin()), 0);
+        Edit.Reordered(static_cast<std::size_t>(it - PlanList.begin()), 0, it->get());
         std::rotate(PlanList.begin(), it, it + 1);
       }
-      PlanChanged();
     }
     return;
   }
@@ -118,7 +117,6 @@ void Editor::AlignSelectedNetworks() {
     AlignNetwork(PlanList, *t);
     for (TZefTrackSet* member : NetworkOf(*t)) aligned.insert(member);
   }
-  PlanChanged();
   Host.RequestRepaint();
 }
 
@@ -133,7 +131,6 @@ void Editor::RotateRelease(const MouseEvent&, double, double) {
   if (SelectList.size() == 1) {
     TZefObj* o = SelectList.front();
     if (auto* t = AsA<TZefTrackSet>(o)) AlignNetwork(PlanList, *t);
-    PlanChanged();
     Host.RequestRepaint();
   }
   SetMode(1, kCursorDefault);
@@ -182,7 +179,8 @@ void Editor::DestroyObjects(const std::vector<TZefObj*>& doomed) {
     }
   }
   PlanList.resize(stay);
-  PlanChanged();
+  // Without an edit nobody told the index which objects went.
+  if (!kept) PlanChanged();
   // Painting white over what went would also wipe whatever overlaps it: the picture is drawn
   // again from the plan as it now is.
   Host.RequestRepaint();
@@ -245,6 +243,7 @@ void Editor::Paste() {
 void Editor::Undo() {
   CancelGesture();
   if (!UndoList.CanUndo()) return;
+  AnnounceHistoryStep(*UndoList.History()[static_cast<std::size_t>(UndoList.Count()) - 1]);
   UndoList.Undo(PlanList);
   AfterHistoryStep();
 }
@@ -252,8 +251,28 @@ void Editor::Undo() {
 void Editor::Redo() {
   CancelGesture();
   if (!UndoList.CanRedo()) return;
+  AnnounceHistoryStep(*UndoList.History()[static_cast<std::size_t>(UndoList.Count())]);
   UndoList.Redo(PlanList);
   AfterHistoryStep();
+}
+
+// Tells the plan index what a step about to be undone or redone touches: the objects whose state
+// it swaps, the objects it takes out or puts back, and both places of an object it moves.
+void Editor::AnnounceHistoryStep(const TZefHistoryStep& step) {
+  for (const auto& record : step.records) {
+    if (const auto* change = dynamic_cast<const TZefChangeUndoObj*>(record.get())) {
+      for (TZefObj* o : change->Objects()) planIndex_.Changing(PlanList, planGeneration_, o);
+    } else if (const auto* del = dynamic_cast<const TZefDeleteUndoObj*>(record.get())) {
+      for (TZefObj* o : del->Objects()) planIndex_.Moving(o);
+    } else if (const auto* ins = dynamic_cast<const TZefInsertUndoObj*>(record.get())) {
+      for (TZefObj* o : ins->Objects()) planIndex_.Moving(o);
+    } else if (const auto* order = dynamic_cast<const TZefOrderUndoObj*>(record.get())) {
+      for (std::size_t at : {order->From(), order->To()})
+        if (at < PlanList.size()) planIndex_.Moving(PlanList[at].get());
+    } else {
+      PlanChanged();
+    }
+  }
 }
 
 void Editor::AfterHistoryStep() {
@@ -262,7 +281,7 @@ void Editor::AfterHistoryStep() {
   DriveList.Clear();
   ClearVisited(PlanList);
   Modified = !UndoList.AtSaved();
-  PlanChanged();
+  planIndex_.Settle(PlanList, planGeneration_);
   Host.RequestRepaint();
 }
 
@@ -284,10 +303,10 @@ Editor::EditScope::~EditScope() {
 
 void Editor::CommitEdit() {
   std::unique_ptr<TZefHistoryStep> step = Edit.Commit(PlanList);
+  planIndex_.Settle(PlanList, planGeneration_);
   if (!step) return;
   UndoList.Push(std::move(step));
   Modified = true;
-  PlanChanged();
   Host.RequestRepaint();
 }
 
@@ -299,9 +318,9 @@ void Editor::CancelGesture() {
     bandShown_ = false;
     rulerShown_ = false;
     Edit.Cancel(PlanList);
+    planIndex_.Settle(PlanList, planGeneration_);
     if (EditMode == 2 || EditMode == 3) SetMode(1, kCursorDefault);
     if (EditMode == 9) EditMode = 8;
-    PlanChanged();
     Host.RequestRepaint();
   }
   // A half-made pick of two ends, or of the clearance route, is dropped.

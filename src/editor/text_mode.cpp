@@ -84,7 +84,6 @@ void Editor::EditText(TZefText& t) {
   // A size that is no number keeps the old size; the new wording stays.
   t.Text = text;
   if (sizeValid) t.Size = size;
-  PlanChanged();
   Modified = true;
   Host.RequestRepaint();
 }

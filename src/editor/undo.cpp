@@ -298,7 +298,13 @@ void TZefEditTransaction::Begin(const std::string& name) {
 }
 
 void TZefEditTransaction::Change(TZefObj* o) {
-  if (!open_ || !o || !changed_.emplace(o, true).second) return;
+  if (!o) return;
+  if (!open_) {
+    if (onChanging) onChanging(o);
+    return;
+  }
+  if (!changed_.emplace(o, true).second) return;
+  if (onChanging) onChanging(o);
   images_->Capture(o);
 }
 
@@ -319,10 +325,13 @@ void TZefEditTransaction::ChangeNetwork(TZefTrackSet& t) {
 }
 
 void TZefEditTransaction::Added(TZefObj* o) {
+  if (o && onMoving) onMoving(o);
   if (open_ && o) added_.push_back(o);
 }
 
 void TZefEditTransaction::Removing(const OwnedList& plan, const std::vector<TZefObj*>& objects) {
+  if (onMoving)
+    for (const TZefObj* o : objects) onMoving(o);
   if (!open_ || objects.empty()) return;
   std::unordered_set<const TZefObj*> wanted(objects.begin(), objects.end());
   for (std::size_t i = 0; i < plan.size(); ++i)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -59,6 +60,9 @@ class TZefOrderUndoObj : public TZefUndoObj {
   void Redo(OwnedList& plan) override { Move(plan, from_, to_); }
   std::size_t Bytes() const override { return sizeof(*this); }
   static void Move(OwnedList& plan, std::size_t from, std::size_t to);
+  // The two places the record moves an object between.
+  std::size_t From() const { return from_; }
+  std::size_t To() const { return to_; }
 
  private:
   std::size_t from_, to_;
@@ -72,6 +76,7 @@ class TZefDeleteUndoObj : public TZefUndoObj {
   void Redo(OwnedList& plan) override;
   std::size_t Bytes() const override;
   const std::vector<ObjPtr>& Parked() const { return parked_; }
+  const std::vector<TZefObj*>& Objects() const { return objects_; }
 
  private:
   std::vector<std::size_t> places_;
@@ -87,6 +92,7 @@ class TZefInsertUndoObj : public TZefUndoObj {
   void Undo(OwnedList& plan) override;
   void Redo(OwnedList& plan) override;
   std::size_t Bytes() const override;
+  const std::vector<TZefObj*>& Objects() const { return objects_; }
 
  private:
   std::vector<std::size_t> places_;
@@ -153,13 +159,19 @@ class TZefEditTransaction {
   // places are noted now, from plan as it still is.
   void Removing(const OwnedList& plan, const std::vector<TZefObj*>& objects);
   void TakeRemoved(ObjPtr o);
-  // The object at from was moved to to within the plan's order.
-  void Reordered(std::size_t from, std::size_t to) { order_.emplace_back(from, to); }
+  // The object o at from is about to move to to within the plan's order.
+  void Reordered(std::size_t from, std::size_t to, const TZefObj* o) {
+    if (onMoving) onMoving(o);
+    order_.emplace_back(from, to);
+  }
   // The step, or null when nothing changed. The transaction is closed either way.
   std::unique_ptr<TZefHistoryStep> Commit(const OwnedList& plan);
   // Puts the plan back as it was at Begin and closes the transaction.
   void Cancel(OwnedList& plan);
   bool Empty() const { return changed_.empty() && added_.empty() && removedPlaces_.empty() && order_.empty(); }
+  // Told of each plan object before it first changes, and of each object that enters, leaves or
+  // moves within the plan: whatever keeps track of where objects lie follows the edit this way.
+  std::function<void(const TZefObj*)> onChanging, onMoving;
 
  private:
   void Reset();

@@ -1,6 +1,8 @@
 // The plan renderer.
 #include "render/renderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "model/connect.h"
@@ -25,6 +27,129 @@ bool IsLayerVisible(const TZefObj* o, const LayerSettings& layers) {
   return n == layers.CurrentLayer;
 }
 
+double SketchMargin(const TScaleScreen& view) {
+  // The boxes hold the arcs. A tenth of a metre holds the sleepers and rails beside a centre line;
+  // a label is about as wide as its letters are high, and a few pixels hold the pen.
+  const double ppm = view.PixelsPerMm();
+  const double label = 10 * std::fabs(view.TextSize) * std::max(view.NameSize, 1);
+  return 100 + (std::isfinite(label) ? label : 0) + (ppm > 0 ? 4 / ppm : 0);
+}
+
+namespace {
+
+// Rounds half away from zero, as the view rounds; far outside the window is far enough.
+int Pixel(double v) {
+  if (!(v > -1e9)) v = -1e9;
+  if (!(v < 1e9)) v = 1e9;
+  return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5);
+}
+
+// The pen and font colour a set's layer gives; a layer that does not exist draws in black.
+TColor LayerColor(int n, const LayerSettings& layers) {
+  return n >= 1 && n <= 8 ? layers.LayerColors[static_cast<size_t>(n - 1)] : kBlack;
+}
+
+void DrawObject(TScaleScreen& view, TZefObj& o, const LayerSettings& layers) {
+  Canvas& c = *view.GetCanvas();
+  if (auto* set = AsA<TZefSet>(&o)) {
+    if (!IsLayerVisible(set, layers)) return;
+    const TColor color = LayerColor(set->Layer, layers);
+    c.pen.color = color;
+    c.font.color = color;
+  }
+  o.Draw(view);
+}
+
+// The window's pass: only what can reach the window is looked at, and a track smaller than a pixel
+// is set as the pixels its box covers, in the colour its drawing would leave there (its last end
+// is drawn over its rails). The picture differs from drawing every such track in a pixel here and
+// there; drawing them costs a thousand times more on a plan of a million tracks seen whole.
+void DrawSketched(TScaleScreen& view, const RenderInput& in) {
+  Canvas& c = *view.GetCanvas();
+  const OwnedList& plan = *in.plan;
+  const PlanSketch& sk = *in.sketch;
+  const LayerSettings& layers = in.layers;
+  // The world → pixel mapping of WorldToScreen, without its rounding to 16 bits.
+  const double sx = (view.ScreenRight - view.ScreenLeft) / (view.MaxX - view.MinX);
+  const double sy = (view.ScreenBottom - view.ScreenTop) / (view.MinY - view.MaxY);
+  const double ppm = view.PixelsPerMm();
+  if (!std::isfinite(sx) || !std::isfinite(sy) || !(ppm > 0)) {
+    for (const ObjPtr& o : plan) DrawObject(view, *o, layers);
+    return;
+  }
+  // Labels (track names) show once they are more than a pixel high; then no track is a dot.
+  const bool dots = view.LengthToPixels(10 * view.TextSize) <= 1;
+  const double margin = SketchMargin(view);
+  const double left = std::min(view.MinX, view.MaxX) - margin, right = std::max(view.MinX, view.MaxX) + margin;
+  const double bottom = std::min(view.MinY, view.MaxY) - margin, top = std::max(view.MinY, view.MaxY) + margin;
+  const PixelRect clip = c.ClipRect();
+
+  // A set that is not drawn leaves the pen as it was; objects outside any set draw in the colour
+  // the last drawn set left. Passing over sets keeps that colour up to date from their looks.
+  const auto follow = [&](std::uint8_t look) {
+    const int n = look & kLookLayerMask;
+    if (n >= 1 && n <= 8 && (((layers.VisibleLayers >> (n - 1)) & 1) || n == layers.CurrentLayer)) {
+      c.pen.color = c.font.color = LayerColor(n, layers);
+    }
+  };
+
+  int lastX = -1, lastY = -1;
+  TColor lastColor = 0;
+  const auto visit = [&](std::size_t i) {
+    const std::uint8_t look = sk.looks[i];
+    TZefObj& o = *plan[i];
+    const int n = look & kLookLayerMask;
+    if (n == 0 && sk.near) {
+      // Outside any set it takes the colour of the last set drawn before it, seen or not.
+      c.pen.color = kBlack;
+      for (std::size_t k = i; k-- > 0;) {
+        const int m = sk.looks[k] & kLookLayerMask;
+        if (m >= 1 && m <= 8 && (((layers.VisibleLayers >> (m - 1)) & 1) || m == layers.CurrentLayer)) {
+          follow(sk.looks[k]);
+          break;
+        }
+      }
+    }
+    if (look & kLookUntrusted || n == kLookOddLayer) {
+      DrawObject(view, o, layers);
+      return;
+    }
+    if (n != 0 && !((layers.VisibleLayers >> (n - 1)) & 1) && n != layers.CurrentLayer) return;
+    const SketchBox& b = sk.boxes[i];
+    if (b.maxX < left || b.minX > right || b.maxY < bottom || b.minY > top) {
+      if (n != 0) follow(look);
+      return;
+    }
+    const int dot = look & kLookDotMask;
+    if (dots && dot != 0 && (double{b.maxX} - b.minX) * ppm < 1 && (double{b.maxY} - b.minY) * ppm < 1) {
+      const TColor color = dot == kLookDotRed ? kRed : dot == kLookDotGreen ? kGreen : LayerColor(n, layers);
+      c.pen.color = c.font.color = LayerColor(n, layers);
+      const int x1 = Pixel((b.minX - view.MinX) * sx + view.ScreenLeft);
+      const int x2 = Pixel((b.maxX - view.MinX) * sx + view.ScreenLeft);
+      const int y1 = Pixel((b.maxY - view.MaxY) * sy + view.ScreenTop);
+      const int y2 = Pixel((b.minY - view.MaxY) * sy + view.ScreenTop);
+      for (int y = std::min(y1, y2); y <= std::max(y1, y2); ++y)
+        for (int x = std::min(x1, x2); x <= std::max(x1, x2); ++x) {
+          if (x == lastX && y == lastY && color == lastColor) continue;
+          if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) continue;
+          c.SetPixel(x, y, color);
+          lastX = x, lastY = y, lastColor = color;
+        }
+      return;
+    }
+    lastX = -1;
+    DrawObject(view, o, layers);
+  };
+  if (sk.near) {
+    for (std::uint32_t i : *sk.near)
+      if (i < plan.size()) visit(i);
+  } else {
+    for (std::size_t i = 0; i < plan.size(); ++i) visit(i);
+  }
+}
+
+}  // namespace
+
 void DrawPlan(TScaleScreen& view, const RenderInput& in) {
   Canvas& c = *view.GetCanvas();
   c.pen.width = 1;
@@ -33,18 +158,10 @@ void DrawPlan(TScaleScreen& view, const RenderInput& in) {
   c.pen.color = kBlack;
   if (in.gridOn) view.DrawGridDots(in.gridX, in.gridY);
   c.BeginBatch();
-  if (in.plan)
-    for (const ObjPtr& o : *in.plan) {
-      if (auto* set = AsA<TZefSet>(o.get())) {
-        if (!IsLayerVisible(set, in.layers)) continue;
-        // A layer number outside 1..8 (from a damaged file) draws in black.
-        const int n = set->Layer;
-        const TColor color = n >= 1 && n <= 8 ? in.layers.LayerColors[static_cast<size_t>(n - 1)] : kBlack;
-        c.pen.color = color;
-        c.font.color = color;
-      }
-      o->Draw(view);
-    }
+  if (in.plan && in.sketch && c.drawAsSeen)
+    DrawSketched(view, in);
+  else if (in.plan)
+    for (const ObjPtr& o : *in.plan) DrawObject(view, *o, in.layers);
   c.EndBatch();
   if (in.selection)
     for (TZefObj* o : *in.selection) o->DrawSelected(view);

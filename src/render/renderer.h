@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "model/objects.h"
 #include "model/view.h"
@@ -26,6 +27,37 @@ int DrawModeOf(const PlanSettings& p);
 // visible on a shown layer and always on the current one.
 bool IsLayerVisible(const TZefObj* o, const LayerSettings& layers);
 
+// A plan object's box as the window's drawing and the searches by position know it.
+struct SketchBox {
+  float minX, minY, maxX, maxY;
+};
+
+// How a plan object looks to the window's drawing, one byte each: its layer (0 for objects outside
+// any set, 1..8, kLookOddLayer for a layer that does not exist), the colour it shows as when
+// smaller than a pixel (none: always drawn as it is), and whether its box can be trusted.
+enum : std::uint8_t {
+  kLookLayerMask = 0x0F,
+  kLookOddLayer = 9,
+  kLookDotMask = 0x30,
+  kLookDotLayer = 0x10,  // shows in its layer's colour
+  kLookDotRed = 0x20,    // its last end is joined
+  kLookDotGreen = 0x30,  // its last end is free
+  kLookUntrusted = 0x80  // no box, or being changed: drawn as it is wherever the window is
+};
+
+// What the window knows of the plan beyond its list, so that it draws only what can reach the
+// window and a piece smaller than a pixel as the pixels it covers.
+struct PlanSketch {
+  const SketchBox* boxes = nullptr;     // per plan object
+  const std::uint8_t* looks = nullptr;  // per plan object
+  // The objects near the window, ascending; null when most of the plan is in view.
+  const std::vector<std::uint32_t>* near = nullptr;
+};
+
+// How far beyond an object's box its drawing may reach (rails and sleepers beside the centre
+// line, the bulge of an arc, the letters of a label), in plan millimetres on this view.
+double SketchMargin(const TScaleScreen& view);
+
 struct RenderInput {
   const OwnedList* plan = nullptr;
   const TZefSelectList* selection = nullptr;  // screen only; null for preview and printer
@@ -37,6 +69,8 @@ struct RenderInput {
   ClearanceVehicle vehicle;
   // While the route is being picked (mode 13): its ends, numbered in pick order from 0 where they lie.
   const TZefDriveList* routeBeingPicked = nullptr;
+  // The window only: what lies where (null: every object is drawn).
+  const PlanSketch* sketch = nullptr;
 };
 
 // One pass over the plan in list order. On the screen (a canvas that draws as seen) pieces and texts

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -180,6 +181,55 @@ TEST(PlanIndex, EverySearchAgreesWithTheScanOnRandomPlansWhileTheyChange) {
       }
     }
   }
+}
+
+// Commands tell the index what they change: it follows moves, turns, layer changes, deletes, undo
+// and redo without ever being built again, and every search still agrees with the scan.
+TEST(PlanIndex, EditsAreFollowedWithoutARebuild) {
+  Fixture f;
+  Editor& ed = f.editor;
+  ed.Settings.SnapOn = false;
+  ed.PlanList = testing::MakeMixedPlan(3000);
+  ed.ZoomToPlan();
+  ed.View.SetWindow(-200, 600, 2200, 2400);
+  TZefObj *o = nullptr, *part = nullptr;
+  ASSERT_TRUE(ed.HitObject(50, 0, o, part));
+  const std::uint64_t builds = ed.Index().Builds();
+  std::mt19937 rng(5);
+  const auto agree = [&](const std::string& step) {
+    for (int q = 0; q < 40; ++q) {
+      const double x = std::uniform_real_distribution<double>(-300, 6200)(rng);
+      const double y = std::uniform_real_distribution<double>(-300, 4800)(rng);
+      ASSERT_EQ(Answers(ed, true, x, y, nullptr, x + 700, y + 500), Answers(ed, false, x, y, nullptr, x + 700, y + 500))
+          << step << " at " << x << ", " << y;
+    }
+  };
+  const auto select = [&](std::initializer_list<std::size_t> at) {
+    ed.SelectList.Clear();
+    for (std::size_t i : at) ed.SelectList.push_back(ed.PlanList[i].get());
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+  };
+  const std::vector<Step> steps = {
+      {"move a line", [&] { select({500, 501, 520}), ed.MoveSelectionBy(2000, 1500); }},
+      {"turn", [&] { select({700}), ed.RotateSelectionBy(90, true); }},
+      {"layer", [&] { select({900}), ed.Layers.CurrentLayer = 2, ed.ChangeLayerOfSelection(); }},
+      {"delete", [&] { select({10, 1200, 2999}), ed.DeleteSelection(); }},
+      {"undo", [&] { ed.Undo(); }},
+      {"redo", [&] { ed.Redo(); }},
+      {"undo all", [&] { ed.Undo(), ed.Undo(), ed.Undo(), ed.Undo(), ed.Undo(); }},
+      {"redo all", [&] { ed.Redo(), ed.Redo(), ed.Redo(), ed.Redo(); }},
+      {"move everything", [&] { ed.SelectAll(), ed.MoveSelectionBy(-300, 40); }},
+      {"undo that", [&] { ed.Undo(); }},
+  };
+  for (const Step& step : steps) {
+    step.run();
+    agree(step.name);
+    EXPECT_EQ(ed.Index().Builds(), builds) << step.name;
+  }
+  EXPECT_EQ(ed.Index().Searches(), 0u);
 }
 
 TEST(PlanIndex, TheFirstOfEqualObjectsIsPickedAndTheLaterOfEqualEndsIsJoined) {
