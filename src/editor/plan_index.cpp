@@ -314,9 +314,9 @@ void PlanIndex::Build(const OwnedList& plan) {
   built_ = true;
   size_ = plan.size();
   objects_.resize(size_);
-  boxes_.assign(size_, SketchBox{0, 0, 0, 0});
-  looks_.assign(size_, 0);
-  state_.assign(size_, 0);
+  boxes_.resize(size_);
+  looks_.resize(size_);
+  state_.resize(size_);
   large_.clear();
   always_.clear();
   dirty_.clear();
@@ -335,10 +335,16 @@ void PlanIndex::Build(const OwnedList& plan) {
       TZefObj* o = plan[i].get();
       objects_[i] = o;
       bool always = false;
-      if (BoxFor(*o, boxes_[i], always))
+      if (BoxFor(*o, boxes_[i], always)) {
         looks_[i] = LookOf(*o);
-      else
-        state_[i] = always ? kAlways : kNoBox;
+        state_[i] = 0;
+        continue;
+      }
+      boxes_[i] = SketchBox{0, 0, 0, 0};
+      // Objects without a box of any kind are drawn as they are and offered to every search
+      // (an empty set, a table without ends); only settings objects have nothing at all.
+      state_[i] = always || (o->Kind() != ObjKind::Setting && o->Kind() != ObjKind::Obj) ? kAlways : kNoBox;
+      looks_[i] = static_cast<std::uint8_t>(LookOf(*o) & kLookLayerMask) | kLookUntrusted;
     }
   };
   if (size_ >= 100000) {
@@ -348,37 +354,40 @@ void PlanIndex::Build(const OwnedList& plan) {
   } else {
     boxesOf(0, size_);
   }
-  std::vector<std::uint32_t> boxed;
-  boxed.reserve(size_);
+  std::size_t boxed = 0;
   for (std::size_t i = 0; i < size_; ++i) {
     if (state_[i] == 0) {
-      boxed.push_back(static_cast<std::uint32_t>(i));
+      ++boxed;
       Cover(boxes_[i]);
-    } else {
-      // Objects without a box of any kind are drawn as they are and offered to every search
-      // (an empty set, a table without ends); only settings objects have nothing at all.
-      if (state_[i] == kNoBox && objects_[i]->Kind() != ObjKind::Setting && objects_[i]->Kind() != ObjKind::Obj)
-        state_[i] = kAlways;
-      if (state_[i] == kAlways) always_.push_back(static_cast<std::uint32_t>(i));
-      looks_[i] = static_cast<std::uint8_t>(LookOf(*objects_[i]) & kLookLayerMask) | kLookUntrusted;
+    } else if (state_[i] == kAlways) {
+      always_.push_back(static_cast<std::uint32_t>(i));
     }
   }
-  if (boxed.size() < kMinGridObjects) {
-    for (std::uint32_t i : boxed) state_[i] = kLarge;
-    large_ = std::move(boxed);
-    griddedAtBuild_ = 0;
+  griddedAtBuild_ = 0;
+  if (boxed < kMinGridObjects) {
+    for (std::uint32_t i = 0; i < size_; ++i)
+      if (state_[i] == 0) {
+        state_[i] = kLarge;
+        large_.push_back(i);
+      }
     return;
   }
 
   // The grid spans the middle 99 % of the objects' centres: a few objects far away must not
   // stretch every cell. What lies outside falls into the border cells. A sample of the centres
   // tells where that is.
-  const std::size_t stride = std::max<std::size_t>(1, boxed.size() / 65536);
+  const std::size_t stride = std::max<std::size_t>(1, size_ / 65536);
   std::vector<double> cx, cy;
-  cx.reserve(boxed.size() / stride + 1);
-  cy.reserve(boxed.size() / stride + 1);
-  for (std::size_t k = 0; k < boxed.size(); k += stride) {
-    const SketchBox& b = boxes_[boxed[k]];
+  cx.reserve(size_ / stride + 1);
+  cy.reserve(size_ / stride + 1);
+  for (std::size_t i = 0; i < size_; i += stride) {
+    if (state_[i] != 0) continue;
+    const SketchBox& b = boxes_[i];
+    cx.push_back((double{b.minX} + b.maxX) / 2);
+    cy.push_back((double{b.minY} + b.maxY) / 2);
+  }
+  if (cx.empty()) {
+    const SketchBox& b = boxes_[static_cast<std::size_t>(std::find(state_.begin(), state_.end(), 0) - state_.begin())];
     cx.push_back((double{b.minX} + b.maxX) / 2);
     cy.push_back((double{b.minY} + b.maxY) / 2);
   }
@@ -391,7 +400,7 @@ void PlanIndex::Build(const OwnedList& plan) {
   const double yLo = quantile(cy, 0.005), yHi = quantile(cy, 0.995);
   double w = xHi - xLo, h = yHi - yLo;
   // About two objects a cell.
-  const double cells = std::clamp(static_cast<double>(boxed.size()) / 2, 1.0, static_cast<double>(kMaxCells));
+  const double cells = std::clamp(static_cast<double>(boxed) / 2, 1.0, static_cast<double>(kMaxCells));
   if (!(w > 0) && !(h > 0)) w = h = 1;
   if (!(w > 0)) w = h / cells;
   if (!(h > 0)) h = w / cells;
@@ -409,11 +418,11 @@ void PlanIndex::Build(const OwnedList& plan) {
   if (!(cellW_ > 0) || !std::isfinite(cellW_)) cellW_ = 1;
   if (!(cellH_ > 0) || !std::isfinite(cellH_)) cellH_ = 1;
 
+  // Counted, summed up, then filled from the back: each cell ends up in list order.
   const std::size_t cellCount = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_);
   cellStart_.assign(cellCount + 1, 0);
-  std::vector<std::uint32_t> gridded;
-  gridded.reserve(boxed.size());
-  for (std::uint32_t i : boxed) {
+  for (std::uint32_t i = 0; i < size_; ++i) {
+    if (state_[i] != 0) continue;
     int x1, y1, x2, y2;
     CellRange(boxes_[i], x1, y1, x2, y2);
     if (static_cast<long>(x2 - x1 + 1) * (y2 - y1 + 1) > kMaxCellsPerObject) {
@@ -421,21 +430,23 @@ void PlanIndex::Build(const OwnedList& plan) {
       state_[i] = kLarge;
       continue;
     }
-    gridded.push_back(i);
     state_[i] = kInGrid;
+    ++griddedAtBuild_;
     for (int y = y1; y <= y2; ++y)
       for (int x = x1; x <= x2; ++x) ++cellStart_[static_cast<std::size_t>(y) * nx_ + x + 1];
   }
   for (std::size_t c = 0; c < cellCount; ++c) cellStart_[c + 1] += cellStart_[c];
   cellItems_.resize(cellStart_[cellCount]);
-  std::vector<std::uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
-  for (std::uint32_t i : gridded) {
+  for (std::uint32_t i = static_cast<std::uint32_t>(size_); i-- > 0;) {
+    if (state_[i] != kInGrid) continue;
     int x1, y1, x2, y2;
     CellRange(boxes_[i], x1, y1, x2, y2);
     for (int y = y1; y <= y2; ++y)
-      for (int x = x1; x <= x2; ++x) cellItems_[fill[static_cast<std::size_t>(y) * nx_ + x]++] = i;
+      for (int x = x1; x <= x2; ++x) cellItems_[--cellStart_[static_cast<std::size_t>(y) * nx_ + x + 1]] = i;
   }
-  griddedAtBuild_ = gridded.size();
+  // Each cell's start was counted down to the one before it: shifted back into place.
+  for (std::size_t c = 0; c < cellCount; ++c) cellStart_[c] = cellStart_[c + 1];
+  cellStart_[cellCount] = static_cast<std::uint32_t>(cellItems_.size());
 }
 
 void PlanIndex::Unfile(std::uint32_t i) {
@@ -548,9 +559,9 @@ bool PlanIndex::Restructure(const OwnedList& plan) {
   renumber(large_);
   renumber(always_);
   renumber(dirty_);
-  std::vector<const TZefObj*> objects(m, nullptr);
-  std::vector<SketchBox> boxes(m, SketchBox{0, 0, 0, 0});
-  std::vector<std::uint8_t> looks(m, 0), state(m, 0);
+  Slots<const TZefObj*> objects(m, nullptr);
+  Slots<SketchBox> boxes(m, SketchBox{0, 0, 0, 0});
+  Slots<std::uint8_t> looks(m, 0), state(m, 0);
   for (std::size_t k = 0; k < n; ++k)
     if (to[k] != kDead) {
       objects[to[k]] = objects_[k];

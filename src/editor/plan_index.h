@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -32,6 +34,29 @@ PickBox PickBoxOf(TZefObj& o);
 //
 // It also keeps, per object, what the window's drawing needs to skip what it cannot see and to
 // draw a piece smaller than a pixel as the pixel it covers (Boxes, Looks).
+// Storage whose elements start out unwritten: the index writes every one of them itself, and
+// clearing a few tens of megabytes first would cost a tenth of a build.
+template <class T>
+struct Unwritten : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = Unwritten<U>;
+  };
+  Unwritten() = default;
+  template <class U>
+  Unwritten(const Unwritten<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <class T>
+using Slots = std::vector<T, Unwritten<T>>;
+
 class PlanIndex {
  public:
   // Indices into plan, ascending and each once, of every object whose box meets the rectangle,
@@ -95,13 +120,13 @@ class PlanIndex {
   // as built; objects filed since then are in extra_ by cell.
   double x0_ = 0, y0_ = 0, cellW_ = 1, cellH_ = 1;
   int nx_ = 0, ny_ = 0;
-  std::vector<std::uint32_t> cellStart_, cellItems_;
+  Slots<std::uint32_t> cellStart_, cellItems_;
   std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> extra_;
   std::size_t extraCount_ = 0, griddedAtBuild_ = 0;
   // Per slot (list place): the object, its box, its look and its State bits.
-  std::vector<const TZefObj*> objects_;
-  std::vector<SketchBox> boxes_;
-  std::vector<std::uint8_t> looks_, state_;
+  Slots<const TZefObj*> objects_;
+  Slots<SketchBox> boxes_;
+  Slots<std::uint8_t> looks_, state_;
   std::vector<std::uint32_t> large_;   // boxes too big for the grid: tested one by one
   std::vector<std::uint32_t> always_;  // no trustworthy box: always candidates
   std::vector<std::uint32_t> dirty_;   // being changed: always candidates until Settle
