@@ -22,6 +22,8 @@ constexpr double kMaxExtentMm = 1e6;
 constexpr double kFinestStepMm = 0.01;
 // The pixel range the view's arithmetic holds (points are clamped to 16 bits).
 constexpr int kHalfRange = 30000;
+// No arc of a plan reaches further from the origin than this.
+constexpr double kMaxArcMm = 10 * kMaxExtentMm;
 
 // The step of the 1-2-5 series from a hundredth of a millimetre up that is at least wanted: whole
 // millimetres (and most fractions a plan uses) fall on its grid.
@@ -174,15 +176,19 @@ class ShapeRecorder : public Canvas {
     open_ = false;
   }
   // Curves, their rails and circles stay arcs: a browser, a CAD program or a router gets the
-  // circle itself rather than the chords a screen draws.
+  // circle itself rather than the chords a screen draws. A circle far larger than any plan (a
+  // damaged file's radius) is left to the chords, which the view keeps within its pixels.
   bool Arc(double cx, double cy, double r, double start, double sweep) override {
-    open_ = false;
     const double step = (view_.MaxX - view_.MinX) / (view_.ScreenRight - view_.ScreenLeft);
+    const MmPoint centre{view_.MinX + (cx - view_.ScreenLeft) * step, view_.MaxY - (cy - view_.ScreenTop) * step};
+    const double radius = r * step;
+    if (!(std::fabs(centre.x) + radius <= kMaxArcMm) || !(std::fabs(centre.y) + radius <= kMaxArcMm)) return false;
+    open_ = false;
     const double sweepKept = std::clamp(sweep, -kTwoPi, kTwoPi);
     if (pen.style != PenStyle::Clear) {
       ExportShape& s = Add(ExportShape::Kind::Arc);
-      s.points.push_back({view_.MinX + (cx - view_.ScreenLeft) * step, view_.MaxY - (cy - view_.ScreenTop) * step});
-      s.radiusMm = r * step;
+      s.points.push_back(centre);
+      s.radiusMm = radius;
       s.startAngle = start;
       s.sweepAngle = sweepKept;
     }

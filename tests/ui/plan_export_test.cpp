@@ -423,6 +423,33 @@ TEST_F(PlanExport, CurvesRailsAndCirclesStayArcsInSvgAndDxf) {
   }
 }
 
+// A damaged file's curve whose radius no plan has (its ends lie side by side) still gives files
+// whose every number is a number a reader can take: such a curve is written as its chords.
+TEST_F(PlanExport, ACurveOfAbsurdRadiusGivesFilesOfPlainNumbers) {
+  for (double r : {1e300, -1e12, 1e9}) {
+    SCOPED_TRACE(r);
+    OwnedList plan;
+    plan.push_back(Curve(10, 20, 0.3, r, 300 / r));
+    ExportOptions o;
+    o.allLayers = true;
+    ASSERT_EQ(ExportPlanFile(File("far.svg"), plan, layers_, display_, o), "");
+    const SvgGroups svg = ReadSvg(File("far.svg"));
+    EXPECT_TRUE(svg.circles.empty());
+    // Plain decimals of at most seven places before the point: no empty, exponent or endless number.
+    const QString n = "-?[0-9]{1,7}(\\.[0-9]+)?";
+    const QRegularExpression polyline("^" + n + "," + n + "( " + n + "," + n + ")*$");
+    const QRegularExpression path("^M" + n + "," + n + "( A" + n + "," + n + " 0 [01],[01] " + n + "," + n + ")+$");
+    for (const std::string& p : svg.polylines) EXPECT_TRUE(polyline.match(QString::fromStdString(p)).hasMatch()) << p;
+    for (const std::string& p : svg.paths) EXPECT_TRUE(path.match(QString::fromStdString(p)).hasMatch()) << p;
+    ASSERT_EQ(ExportPlanFile(File("far.dxf"), plan, layers_, display_, o), "");
+    DxfContents dxf;
+    DL_Dxf reader;
+    ASSERT_TRUE(reader.in(File("far.dxf"), &dxf));
+    EXPECT_TRUE(dxf.arcs.empty() && dxf.circles.empty());
+    EXPECT_FALSE(dxf.lines.empty() && dxf.polys.empty());
+  }
+}
+
 // Within a pixel of each other: antialiased edges are allowed to differ.
 bool Inky(QRgb c) { return qGray(c) < 160; }
 
