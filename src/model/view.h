@@ -52,7 +52,8 @@ class TScaleScreen {
   void DrawLine(double X1, double Y1, double X2, double Y2);
   void LineTo(double X, double Y);
   void DrawCross(double X, double Y);
-  // An arc of 20 chords from (X0, Y0), leaving in direction A0 and turning by Sweep.
+  // An arc of 20 chords from (X0, Y0), leaving in direction A0 and turning by Sweep (the arc itself
+  // on a canvas that keeps arcs).
   void DrawArc(double X0, double Y0, double A0, double R, double Sweep);
   // The sines and cosines DrawArc needs for one start direction and sweep: arcs that share them
   // (the rails of one curve) compute them once.
@@ -64,6 +65,7 @@ class TScaleScreen {
     ArcAngles(double A0, double Sweep);
   };
   void DrawArc(double X0, double Y0, double R, const ArcAngles& angles);
+  // 30 chords from (CX + R, CY), or the circle itself on a canvas that keeps arcs.
   void DrawCircle(double CX, double CY, double R);
   void DrawRect(double X1, double Y1, double X2, double Y2);
   // Hands the arc about (CX, CY) of radius R (negative: the point at angle a lies opposite, as
