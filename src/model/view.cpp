@@ -212,8 +212,8 @@ bool TScaleScreen::OfferArc(double CX, double CY, double R, double A0, double Sw
     A0 += kPi;
   }
   const double sx = (CX - MinX) * kx + ScreenLeft, sy = (MaxY - CY) * ky + ScreenTop, r = R * kx;
-  if (!(r > 0) || Sweep == 0 || !std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(r) ||
-      !std::isfinite(A0) || !std::isfinite(Sweep))
+  if (!(r > 0) || Sweep == 0 || !std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(r) || !std::isfinite(A0) ||
+      !std::isfinite(Sweep))
     return false;
   return canvas->Arc(sx, sy, r, A0, Sweep);
 }

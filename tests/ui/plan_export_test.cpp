@@ -5,15 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
-#include <QRadioButton>
-#include <QSpinBox>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
 #include <QProcess>
+#include <QRadioButton>
 #include <QRegularExpression>
-#include <QDir>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
@@ -351,26 +351,25 @@ void ExpectSameArcs(const std::vector<PlanArc>& want, std::vector<PlanArc> got, 
 TEST_F(PlanExport, CurvesRailsAndCirclesStayArcsInSvgAndDxf) {
   // The drawing parameters Curve gives.
   constexpr double kSW = 5, kSL = 30, kSS = 9, kTW = 16.5, kRW = 1;
-  const double deg30 = kPi / 6, deg15 = kPi / 12;
+  constexpr double deg30 = kPi / 6, deg15 = kPi / 12;
   struct Case {
     const char* what;
     int mode;
     std::function<ObjPtr()> make;
     std::vector<PlanArc> arcs;
   };
-  const auto curve = [](double x, double y, double a, double r, double sweep) { return Curve(x, y, a, r, sweep); };
   std::vector<PlanArc> dswitch = CurveArcs(40, 30, 0, 500, deg15, kTW, kRW, false);
   for (const PlanArc& a : CurveArcs(40, 30, 0, -500, -deg15, kTW, kRW, false)) dswitch.push_back(a);
   const Case cases[] = {
-      {"left curve", kDrawRealistic, [&] { return curve(0, 0, 0, 360, deg30); },
+      {"left curve", kDrawRealistic, [] { return Curve(0, 0, 0, 360, deg30); },
        CurveArcs(0, 0, 0, 360, deg30, kTW, kRW, false)},
-      {"right curve", kDrawRealistic, [&] { return curve(100, 50, 0, -360, -deg30); },
+      {"right curve", kDrawRealistic, [] { return Curve(100, 50, 0, -360, -deg30); },
        CurveArcs(100, 50, 0, -360, -deg30, kTW, kRW, false)},
-      {"turned curve", kDrawRealistic, [&] { return curve(200, -100, 2.0, 437.5, 0.8); },
+      {"turned curve", kDrawRealistic, [] { return Curve(200, -100, 2.0, 437.5, 0.8); },
        CurveArcs(200, -100, 2.0, 437.5, 0.8, kTW, kRW, false)},
-      {"curve of more than half a turn", kDrawSimplified, [&] { return curve(-50, 20, 4.0, 120, 4.5); },
+      {"curve of more than half a turn", kDrawSimplified, [] { return Curve(-50, 20, 4.0, 120, 4.5); },
        CurveArcs(-50, 20, 4.0, 120, 4.5, kTW, kRW, false)},
-      {"curve, symbolic: its centre line", kDrawSymbolic, [&] { return curve(0, 0, 1.0, -250, -1.1); },
+      {"curve, symbolic: its centre line", kDrawSymbolic, [] { return Curve(0, 0, 1.0, -250, -1.1); },
        CurveArcs(0, 0, 1.0, -250, -1.1, kTW, kRW, true)},
       {"double turnout: the rails of both curves", kDrawRealistic,
        [&] {
@@ -386,7 +385,9 @@ TEST_F(PlanExport, CurvesRailsAndCirclesStayArcsInSvgAndDxf) {
          return w;
        },
        dswitch},
-      {"circle", kDrawRealistic, [] { return std::make_unique<TZefCircle>(kBlack, 400, 200, 50, 1); },
+      {"circle",
+       kDrawRealistic,
+       [] { return std::make_unique<TZefCircle>(kBlack, 400, 200, 50, 1); },
        {{{400, 200}, 50, true, {}, {}, {}}}},
   };
   for (const Case& c : cases) {
