@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Zefkon needs to build, test and run (sudo only when not root);
-# xtrkcad-common is the parameter-file collection the import tests read.
+# xtrkcad-common is the parameter-file collection the import tests read; librsvg2-bin's
+# rsvg-convert draws the exported SVG as a browser-like renderer would, for the export tests.
 set -euo pipefail
 
 packages=(
@@ -8,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n qt6-qpa-plugins
   libgl-dev fonts-dejavu-core libdxflib-dev
-  xtrkcad-common
+  xtrkcad-common librsvg2-bin
 )
 
 missing=()

@@ -85,6 +85,13 @@ class Canvas {
   virtual void SetPixel(int x, int y, TColor c) = 0;
   // Filled with the brush and outlined with the pen; at most 64 points.
   virtual void Polygon(const PixelPoint* points, int count) = 0;
+  // An arc of the circle about (cx, cy) with radius r > 0, in pixels with their fractions, from
+  // the angle start turning through sweep (radians, counter-clockwise as the picture shows it: a
+  // point of the arc lies at (cx + r cos a, cy - r sin a)); a sweep of 2 pi is the whole circle.
+  // A canvas that keeps arcs as arcs (a vector file) draws it with the pen, leaves the current
+  // position at the arc's end and returns true. The others return false, and the view draws the
+  // chords that stand for the arc, culled and rounded as every line it draws.
+  virtual bool Arc(double cx, double cy, double r, double start, double sweep) { return false; }
   virtual void TextOut(int x, int y, const std::string& text) = 0;
   virtual int TextWidth(const std::string& text) = 0;
   virtual int TextHeight(const std::string& text) = 0;

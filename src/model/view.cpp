@@ -187,7 +187,8 @@ void TScaleScreen::DrawCross(double X, double Y) {
 
 double TScaleScreen::PixelsPerMm() const { return std::fabs((ScreenRight - ScreenLeft) / (MaxX - MinX)); }
 
-TScaleScreen::ArcAngles::ArcAngles(double A0, double Sweep) : sinA0(std::sin(A0)), cosA0(std::cos(A0)) {
+TScaleScreen::ArcAngles::ArcAngles(double A0, double Sweep)
+    : A0(A0), Sweep(Sweep), sinA0(std::sin(A0)), cosA0(std::cos(A0)) {
   const double step = Sweep / kChords;
   for (int i = 0; i <= kChords; ++i) {
     const double a = A0 + i * step;
@@ -200,8 +201,27 @@ void TScaleScreen::DrawArc(double X0, double Y0, double A0, double R, double Swe
   DrawArc(X0, Y0, R, ArcAngles(A0, Sweep));
 }
 
+bool TScaleScreen::OfferArc(double CX, double CY, double R, double A0, double Sweep) {
+  // Pixels per millimetre across and up; Y flips, so a window the usual way round has both positive.
+  const double kx = (ScreenRight - ScreenLeft) / (MaxX - MinX);
+  const double ky = (ScreenBottom - ScreenTop) / (MaxY - MinY);
+  // On pixels that are not square a circle is an ellipse: such a canvas gets the chords.
+  if (!(kx > 0) || !(std::fabs(ky - kx) <= kx * 1e-9)) return false;
+  if (R < 0) {
+    R = -R;
+    A0 += kPi;
+  }
+  const double sx = (CX - MinX) * kx + ScreenLeft, sy = (MaxY - CY) * ky + ScreenTop, r = R * kx;
+  if (!(r > 0) || Sweep == 0 || !std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(r) || !std::isfinite(A0) ||
+      !std::isfinite(Sweep))
+    return false;
+  return canvas->Arc(sx, sy, r, A0, Sweep);
+}
+
 void TScaleScreen::DrawArc(double X0, double Y0, double R, const ArcAngles& angles) {
   const double cx = X0 - R * angles.sinA0, cy = Y0 + R * angles.cosA0;
+  // The chords' points lie at C + R (sin a, -cos a), that is at angle a - pi/2 from the centre.
+  if (OfferArc(cx, cy, R, angles.A0 - kPi / 2, angles.Sweep)) return;
   double px = X0, py = Y0;
   for (int i = 0; i <= ArcAngles::kChords; ++i) {
     const double x = cx + R * angles.sinA[i], y = cy - R * angles.cosA[i];
@@ -212,6 +232,7 @@ void TScaleScreen::DrawArc(double X0, double Y0, double R, const ArcAngles& angl
 }
 
 void TScaleScreen::DrawCircle(double CX, double CY, double R) {
+  if (OfferArc(CX, CY, R, 0, kTwoPi)) return;
   int sx, sy;
   WorldToScreen(CX + R, CY, sx, sy);
   canvas->MoveTo(sx, sy);

@@ -52,19 +52,26 @@ class TScaleScreen {
   void DrawLine(double X1, double Y1, double X2, double Y2);
   void LineTo(double X, double Y);
   void DrawCross(double X, double Y);
-  // An arc of 20 chords from (X0, Y0), leaving in direction A0 and turning by Sweep.
+  // An arc of 20 chords from (X0, Y0), leaving in direction A0 and turning by Sweep (the arc itself
+  // on a canvas that keeps arcs).
   void DrawArc(double X0, double Y0, double A0, double R, double Sweep);
   // The sines and cosines DrawArc needs for one start direction and sweep: arcs that share them
   // (the rails of one curve) compute them once.
   struct ArcAngles {
     static constexpr int kChords = 20;
+    double A0, Sweep;
     double sinA0, cosA0;
     double sinA[kChords + 1], cosA[kChords + 1];
     ArcAngles(double A0, double Sweep);
   };
   void DrawArc(double X0, double Y0, double R, const ArcAngles& angles);
+  // 30 chords from (CX + R, CY), or the circle itself on a canvas that keeps arcs.
   void DrawCircle(double CX, double CY, double R);
   void DrawRect(double X1, double Y1, double X2, double Y2);
+  // Hands the arc about (CX, CY) of radius R (negative: the point at angle a lies opposite, as
+  // DrawArc's chords place it), from angle A0 through Sweep, to a canvas that keeps arcs whole;
+  // false when the canvas does not, or the window's pixels are not square, and the caller draws chords.
+  bool OfferArc(double CX, double CY, double R, double A0, double Sweep);
   void TextAt(const std::string& S, double X, double Y);
   void TextCentered(const std::string& S, double X, double Y);
   void DrawGridDots(double GX, double GY);

@@ -73,27 +73,11 @@ DL_Attributes Attributes(const std::string& layer, const ExportShape& s) {
   return DL_Attributes(layer, 7, Rgb24(s.color), lineweight, "BYLAYER");
 }
 
-// The plan draws a circle as 30 chords closed on their start; a file for a router wants the circle.
-bool AsCircle(const ExportShape& s, double& cx, double& cy, double& r) {
-  constexpr size_t kChords = 30;
-  if (s.kind != ExportShape::Kind::Polyline || s.points.size() != kChords + 1 || !(s.points.front() == s.points.back()))
-    return false;
-  cx = cy = 0;
-  for (size_t i = 1; i <= kChords; ++i) {
-    cx += s.points[i].x;
-    cy += s.points[i].y;
-  }
-  cx /= kChords;
-  cy /= kChords;
-  double lo = 1e300, hi = 0;
-  for (const MmPoint& p : s.points) {
-    const double d = std::hypot(p.x - cx, p.y - cy);
-    lo = std::min(lo, d);
-    hi = std::max(hi, d);
-  }
-  r = (lo + hi) / 2;
-  // Points are kept to a hundredth of a millimetre.
-  return r > 0 && hi - lo <= std::max(0.03, r * 1e-3);
+// An angle in degrees in [0, 360), as DXF's arcs take them.
+double Degrees(double a) {
+  double d = std::fmod(a * 180 / kPi, 360.0);
+  if (d < 0) d += 360;
+  return d;
 }
 
 }  // namespace
@@ -162,13 +146,10 @@ std::string DxfDocument(const ExportDrawing& d) {
     const std::string layer = LayerName(l);
     for (const ExportShape& s : l.shapes) {
       const DL_Attributes a = Attributes(layer, s);
-      double cx, cy, r;
       switch (s.kind) {
         case ExportShape::Kind::Polyline:
           if (s.points.size() == 2) {
             dxf.writeLine(w, DL_LineData(s.points[0].x, s.points[0].y, 0, s.points[1].x, s.points[1].y, 0), a);
-          } else if (AsCircle(s, cx, cy, r)) {
-            dxf.writeCircle(w, DL_CircleData(cx, cy, 0, r), a);
           } else {
             const bool closed = s.Closed();
             const size_t n = closed ? s.points.size() - 1 : s.points.size();
@@ -184,6 +165,25 @@ std::string DxfDocument(const ExportDrawing& d) {
           dxf.writePolyline(w, DL_PolylineData(static_cast<int>(n), 0, 0, 1), a);
           for (size_t i = 0; i < n; ++i) dxf.writeVertex(w, DL_VertexData(s.points[i].x, s.points[i].y, 0, 0));
           dxf.writePolylineEnd(w);
+          break;
+        }
+        case ExportShape::Kind::Arc: {
+          const MmPoint& c = s.points[0];
+          if (s.FullCircle()) {
+            dxf.writeCircle(w, DL_CircleData(c.x, c.y, 0, s.radiusMm), a);
+            break;
+          }
+          // An arc whose two angles would be written alike reads back as a whole circle: so short
+          // an arc is its chord.
+          if (std::fabs(s.sweepAngle) * 180 / kPi < 1e-4) {
+            const MmPoint p = s.ArcPoint(s.startAngle), q = s.ArcPoint(s.startAngle + s.sweepAngle);
+            dxf.writeLine(w, DL_LineData(p.x, p.y, 0, q.x, q.y, 0), a);
+            break;
+          }
+          // A DXF arc always runs counter-clockwise from its first angle to its second.
+          const double from = s.sweepAngle > 0 ? s.startAngle : s.startAngle + s.sweepAngle;
+          dxf.writeArc(w, DL_ArcData(c.x, c.y, 0, s.radiusMm, Degrees(from), Degrees(from + std::fabs(s.sweepAngle))),
+                       a);
           break;
         }
         case ExportShape::Kind::Dot:

@@ -22,6 +22,8 @@ constexpr double kMaxExtentMm = 1e6;
 constexpr double kFinestStepMm = 0.01;
 // The pixel range the view's arithmetic holds (points are clamped to 16 bits).
 constexpr int kHalfRange = 30000;
+// No arc of a plan reaches further from the origin than this.
+constexpr double kMaxArcMm = 10 * kMaxExtentMm;
 
 // The step of the 1-2-5 series from a hundredth of a millimetre up that is at least wanted: whole
 // millimetres (and most fractions a plan uses) fall on its grid.
@@ -172,6 +174,28 @@ class ShapeRecorder : public Canvas {
     if (pen.style == PenStyle::Clear) s.style = PenStyle::Clear;
     for (int i = 0; i < count; ++i) s.points.push_back(ToMm(points[i].x, points[i].y));
     open_ = false;
+  }
+  // Curves, their rails and circles stay arcs: a browser, a CAD program or a router gets the
+  // circle itself rather than the chords a screen draws. A circle far larger than any plan (a
+  // damaged file's radius) is left to the chords, which the view keeps within its pixels.
+  bool Arc(double cx, double cy, double r, double start, double sweep) override {
+    const double step = (view_.MaxX - view_.MinX) / (view_.ScreenRight - view_.ScreenLeft);
+    const MmPoint centre{view_.MinX + (cx - view_.ScreenLeft) * step, view_.MaxY - (cy - view_.ScreenTop) * step};
+    const double radius = r * step;
+    if (!(std::fabs(centre.x) + radius <= kMaxArcMm) || !(std::fabs(centre.y) + radius <= kMaxArcMm)) return false;
+    open_ = false;
+    const double sweepKept = std::clamp(sweep, -kTwoPi, kTwoPi);
+    if (pen.style != PenStyle::Clear) {
+      ExportShape& s = Add(ExportShape::Kind::Arc);
+      s.points.push_back(centre);
+      s.radiusMm = radius;
+      s.startAngle = start;
+      s.sweepAngle = sweepKept;
+    }
+    const double end = start + sweepKept;
+    curX_ = RoundClamp16(cx + r * std::cos(end));
+    curY_ = RoundClamp16(cy - r * std::sin(end));
+    return true;
   }
   void TextOut(int x, int y, const std::string& text) override {
     if (text.empty()) return;
@@ -401,6 +425,44 @@ void Stroke(SvgOut& o, const ExportShape& s, double hairline) {
   if (s.style == PenStyle::Dot) Dashes(o, hairline * 3, hairline * 3);
 }
 
+// An SVG point of the plan's point (Y negated).
+void Point(SvgOut& o, const MmPoint& p) {
+  o.Number(p.x);
+  o.Text(",");
+  o.Number(-p.y);
+}
+
+// A whole circle as <circle>; a part of one as a path of elliptical-arc commands. An arc of more
+// than half a turn is written as two halves: near a whole turn the large-arc choice between two
+// nearly equal end points would be left to the rounding of the last digit.
+void ArcElement(SvgOut& o, const ExportShape& s) {
+  const MmPoint& c = s.points[0];
+  if (s.FullCircle()) {
+    o.Text("<circle cx=\"");
+    o.Number(c.x);
+    o.Text("\" cy=\"");
+    o.Number(-c.y);
+    o.Text("\" r=\"");
+    o.Number(s.radiusMm);
+    o.Text("\"");
+    return;
+  }
+  const int parts = std::fabs(s.sweepAngle) > kPi ? 2 : 1;
+  // Counter-clockwise in the plan is against SVG's positive turn, whose Y points down.
+  const char* flags = s.sweepAngle > 0 ? " 0 0,0 " : " 0 0,1 ";
+  o.Text("<path d=\"M");
+  Point(o, s.ArcPoint(s.startAngle));
+  for (int i = 1; i <= parts; ++i) {
+    o.Text(" A");
+    o.Number(s.radiusMm);
+    o.Text(",");
+    o.Number(s.radiusMm);
+    o.Text(flags);
+    Point(o, s.ArcPoint(s.startAngle + s.sweepAngle * i / parts));
+  }
+  o.Text("\"");
+}
+
 }  // namespace
 
 bool WriteSvg(const ExportDrawing& d, const ByteSink& put) {
@@ -447,6 +509,11 @@ bool WriteSvg(const ExportDrawing& d, const ByteSink& put) {
             o.Color(s.fill);
             o.Text("\"");
           }
+          Stroke(o, s, hairline);
+          o.Text("/>\n");
+          break;
+        case ExportShape::Kind::Arc:
+          ArcElement(o, s);
           Stroke(o, s, hairline);
           o.Text("/>\n");
           break;

@@ -1,6 +1,7 @@
 // The plan as drawn, recorded in plan millimetres for vector files (SVG, DXF), and the SVG writer.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "files/safe_write.h"
 #include "model/canvas.h"
+#include "model/geometry.h"
 #include "model/objects.h"
 #include "output/print_job.h"
 #include "render/renderer.h"
@@ -35,20 +37,30 @@ struct MmPoint {
 
 // One primitive as drawn, in plan millimetres (Y up).
 struct ExportShape {
-  enum class Kind : unsigned char { Polyline, Polygon, Text, Dot };
+  enum class Kind : unsigned char { Polyline, Polygon, Text, Dot, Arc };
   Kind kind = Kind::Polyline;
   TColor color = kBlack;     // pen (or text) colour
   double widthMm = 0;        // 0: the thinnest line the target can draw
   PenStyle style = PenStyle::Solid;
   bool filled = false;       // polygons: filled with fill; texts: on a box of fill
   TColor fill = kWhite;
-  std::vector<MmPoint> points;  // texts: the left end of the baseline
+  std::vector<MmPoint> points;  // texts: the left end of the baseline; arcs: the centre
   std::string text;             // Windows-1252
   std::string fontName;
   double fontSizeMm = 0;  // texts: the font's size (as its pixel size, CSS's font-size)
   double heightMm = 0;    // texts: the line's height (ascent and descent)
   double ascentMm = 0;
   double widthOfTextMm = 0;
+  // Arcs: the radius, and the angle of the start and the turn to the end (radians, counter-clockwise
+  // from +X, Y up); a turn of 2 pi or more is the whole circle.
+  double radiusMm = 0;
+  double startAngle = 0;
+  double sweepAngle = 0;
+  bool FullCircle() const { return kind == Kind::Arc && std::fabs(sweepAngle) >= kTwoPi; }
+  // An arc's point at angle a.
+  MmPoint ArcPoint(double a) const {
+    return {points[0].x + radiusMm * std::cos(a), points[0].y + radiusMm * std::sin(a)};
+  }
   // A polyline whose last point is its first.
   bool Closed() const { return kind == Kind::Polygon || (points.size() > 2 && points.front() == points.back()); }
 };

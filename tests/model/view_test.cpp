@@ -338,6 +338,77 @@ TEST(ViewDraw, DrawCircleDrawsThirtyChordsClosedAtTheStart) {
   EXPECT_EQ(s.canvas.segments[30].y2, 240);
 }
 
+// A canvas that keeps arcs whole (as a vector file does) and records what it is given.
+class ArcKeepingCanvas : public RecordingCanvas {
+ public:
+  struct ArcCall {
+    double cx, cy, r, start, sweep;
+  };
+  std::vector<ArcCall> arcs;
+  bool Arc(double cx, double cy, double r, double start, double sweep) override {
+    arcs.push_back({cx, cy, r, start, sweep});
+    return true;
+  }
+};
+
+// The arc the canvas gets runs through the very points the chords join, in the canvas's pixels;
+// on pixels that are not square (where a circle is an ellipse) the chords are drawn as before.
+TEST(ViewDraw, ACanvasThatKeepsArcsGetsTheArcTheChordsStandFor) {
+  struct Case {
+    const char* what;
+    double minX, minY, maxX, maxY;  // the window on 640 x 480 pixels
+    bool circle;
+    double x0, y0, a0, r, sweep;  // DrawArc's start, direction, radius and sweep; a circle's centre and radius
+    bool kept;
+  };
+  const Case cases[] = {
+      {"left turn", 0, -240, 640, 240, false, 100, 100, 0, 100, kPi / 2, true},
+      {"right turn (negative radius and sweep)", 0, -240, 640, 240, false, 100, 100, 0, -100, -kPi / 2, true},
+      {"turned start, half a pixel per mm", -200, -300, 1080, 660, false, 50, 20, 2.2, 300, 0.7, true},
+      {"backwards: positive radius, negative sweep", 0, -240, 640, 240, false, 300, 0, 1, 80, -1.2, true},
+      {"circle", 0, -240, 640, 240, true, 300, 0, 0, 100, 0, true},
+      {"circle of negative radius", 0, -240, 640, 240, true, 300, 0, 0, -100, 0, true},
+      {"pixels twice as high as wide", 0, -480, 640, 480, false, 100, 100, 0, 100, kPi / 2, false},
+      {"circle on pixels twice as high as wide", 0, -480, 640, 480, true, 300, 0, 0, 100, 0, false},
+      {"radius zero", 0, -240, 640, 240, false, 100, 100, 0, 0, kPi / 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ArcKeepingCanvas canvas;
+    TScaleScreen view(&canvas);
+    view.SetWindow(c.minX, c.minY, c.maxX, c.maxY);
+    RecordingCanvas chordCanvas;
+    TScaleScreen chordView(&chordCanvas);
+    chordView.SetWindow(c.minX, c.minY, c.maxX, c.maxY);
+    if (c.circle) {
+      view.DrawCircle(c.x0, c.y0, c.r);
+      chordView.DrawCircle(c.x0, c.y0, c.r);
+    } else {
+      view.DrawArc(c.x0, c.y0, c.a0, c.r, c.sweep);
+      chordView.DrawArc(c.x0, c.y0, c.a0, c.r, c.sweep);
+    }
+    if (!c.kept) {
+      EXPECT_TRUE(canvas.arcs.empty());
+      EXPECT_EQ(canvas.segments.size(), chordCanvas.segments.size());
+      continue;
+    }
+    ASSERT_EQ(canvas.arcs.size(), 1u);
+    EXPECT_TRUE(canvas.segments.empty()) << "no chords besides the arc";
+    const ArcKeepingCanvas::ArcCall& a = canvas.arcs[0];
+    EXPECT_GT(a.r, 0);
+    // Every chord's end lies on the arc, at the angle that divides the sweep as the chords do.
+    const size_t n = chordCanvas.segments.size();
+    ASSERT_GT(n, 20u);
+    for (size_t i = 0; i < n; ++i) {
+      const double t = a.start + a.sweep * static_cast<double>(i) / static_cast<double>(n - 1);
+      const testing::Segment& chord = chordCanvas.segments[i];
+      EXPECT_NEAR(a.cx + a.r * std::cos(t), chord.x2, 0.51) << i;
+      EXPECT_NEAR(a.cy - a.r * std::sin(t), chord.y2, 0.51) << i;
+    }
+    EXPECT_NEAR(std::fabs(a.sweep), c.circle ? kTwoPi : std::fabs(c.sweep), 1e-12);
+  }
+}
+
 TEST(ViewDraw, DrawCrossAndDrawRectWorkInPixels) {
   Scene s;
   s.view.DrawCross(10, 20);  // pixel (110, 220)

@@ -5,20 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
-#include <QRadioButton>
-#include <QSpinBox>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
 #include <QProcess>
+#include <QRadioButton>
 #include <QRegularExpression>
-#include <QDir>
+#include <QSpinBox>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,8 +38,21 @@ namespace {
 
 constexpr TColor kBlue = 0xFF0000;
 
-// Named straights on layer 1, a curve, a house (a line from (0, 0) to (540, 300), a circle, a text
+// Named straights on layer 1 and a curve after them, a house (a line from (0, 0) to (540, 300), a circle, a text
 // with an umlaut) on layer 3 which the plan hides, and a baseboard outline of 600 x 400 mm.
+// A curve with its two ends, as the library gives it (a piece's extent is that of its ends).
+std::unique_ptr<TZefCurve> Curve(double x, double y, double a, double r, double sweep) {
+  auto c = std::make_unique<TZefCurve>(r, sweep, 5, 30, 9, 16.5, 1);
+  c->X = x;
+  c->Y = y;
+  c->Angle = a;
+  double ex, ey;
+  ArcEnd(x, y, a, r, sweep, ex, ey);
+  c->AddItem(std::make_unique<TZefConnect>(nullptr, x, y, 30, a, nullptr));
+  c->AddItem(std::make_unique<TZefConnect>(nullptr, ex, ey, 30, a + sweep + kPi, nullptr));
+  return c;
+}
+
 OwnedList MakePlan() {
   OwnedList plan;
   for (int i = 0; i < 3; ++i) {
@@ -48,6 +63,7 @@ OwnedList MakePlan() {
     t->AddItem(std::make_unique<TZefName>("G231", i * 100 + 50, 10));
     plan.push_back(std::move(t));
   }
+  plan.push_back(Curve(300, 0, 0, 360, kPi / 6));
   auto house = std::make_unique<TZefSet>();
   house->Layer = 3;
   house->AddItem(std::make_unique<TZefLine>(kBlack, 0, 0, 540, 300, 1));
@@ -91,6 +107,7 @@ struct DxfContents : DL_CreationAdapter {
   std::vector<std::string> layers;
   std::vector<std::pair<std::string, DL_LineData>> lines;
   std::vector<std::pair<std::string, DL_CircleData>> circles;
+  std::vector<std::pair<std::string, DL_ArcData>> arcs;
   std::vector<std::pair<std::string, DL_TextData>> texts;
   std::vector<Poly> polys;
   int insunits = -1;
@@ -98,6 +115,7 @@ struct DxfContents : DL_CreationAdapter {
   void addLayer(const DL_LayerData& d) override { layers.push_back(d.name); }
   void addLine(const DL_LineData& d) override { lines.emplace_back(getAttributes().getLayer(), d); }
   void addCircle(const DL_CircleData& d) override { circles.emplace_back(getAttributes().getLayer(), d); }
+  void addArc(const DL_ArcData& d) override { arcs.emplace_back(getAttributes().getLayer(), d); }
   void addText(const DL_TextData& d) override { texts.emplace_back(getAttributes().getLayer(), d); }
   void addPolyline(const DL_PolylineData& d) override {
     polys.push_back({getAttributes().getLayer(), (d.flags & 1) != 0, {}});
@@ -157,6 +175,11 @@ struct SvgGroups {
   std::vector<std::string> texts;
   std::string width, height, viewBox;
   std::vector<std::string> polylines;
+  std::vector<std::string> paths;  // the d of each path
+  struct Circle {
+    double cx, cy, r;
+  };
+  std::vector<Circle> circles;
 };
 
 SvgGroups ReadSvg(const std::string& path) {
@@ -177,6 +200,10 @@ SvgGroups ReadSvg(const std::string& path) {
       g.texts.push_back(xml.readElementText().toStdString());
     } else if (xml.name() == u"polyline") {
       g.polylines.push_back(a.value("points").toString().toStdString());
+    } else if (xml.name() == u"path") {
+      g.paths.push_back(a.value("d").toString().toStdString());
+    } else if (xml.name() == u"circle") {
+      g.circles.push_back({a.value("cx").toDouble(), a.value("cy").toDouble(), a.value("r").toDouble()});
     }
   }
   EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
@@ -213,8 +240,257 @@ TEST_F(PlanExport, SvgHasAGroupPerLayerShownAndMeasuresInMillimetres) {
   }
 }
 
+// An arc as the plan means it, in plan millimetres (Y up): its centre and radius, and for a part of
+// a circle the points where it starts, halfway and ends.
+struct PlanArc {
+  MmPoint centre;
+  double radius = 0;
+  bool whole = false;
+  MmPoint start, middle, end;
+};
+
+// The arcs DrawCurvedTrack draws for a curve from (x, y) in direction a, of radius r (negative:
+// turning right) and sweep: the centre line in the symbolic mode, otherwise both edges of both rails,
+// whose points lie at centre + r' (sin t, -cos t) for the rail's radius r'.
+std::vector<PlanArc> CurveArcs(double x, double y, double a, double r, double sweep, double tw, double rw,
+                               bool symbolic) {
+  const MmPoint c{x - r * std::sin(a), y + r * std::cos(a)};
+  std::vector<double> radii;
+  if (symbolic)
+    radii = {r};
+  else
+    for (double o : {tw / 2, tw / 2 - rw}) radii.insert(radii.end(), {r - o, r + o});
+  std::vector<PlanArc> arcs;
+  for (double rr : radii) {
+    const auto at = [&](double t) { return MmPoint{c.x + rr * std::sin(t), c.y - rr * std::cos(t)}; };
+    arcs.push_back({c, std::fabs(rr), false, at(a), at(a + sweep / 2), at(a + sweep)});
+  }
+  return arcs;
+}
+
+// The arcs of an SVG path of elliptical-arc commands (circular, unrotated, as the export writes
+// them), found from the end points and flags as SVG's implementation notes say, in plan millimetres.
+bool PathArc(const std::string& d, PlanArc& arc) {
+  static const QRegularExpression token("[MA]|-?[0-9]*\\.?[0-9]+(?:e-?[0-9]+)?");
+  std::vector<QString> t;
+  for (auto it = token.globalMatch(QString::fromStdString(d)); it.hasNext();) t.push_back(it.next().captured());
+  if (t.size() < 3 || t[0] != "M") return false;
+  double x1 = t[1].toDouble(), y1 = t[2].toDouble();  // SVG's coordinates, Y down
+  const MmPoint first{x1, -y1};
+  double firstAngle = 0, turned = 0, cx = 0, cy = 0, r = 0;
+  size_t i = 3;
+  for (int part = 0; i < t.size(); ++part) {
+    if (i + 7 >= t.size() || t[i] != "A") return false;
+    r = t[i + 1].toDouble();
+    if (t[i + 2].toDouble() != r || t[i + 3].toDouble() != 0) return false;
+    const bool large = t[i + 4] == "1", positive = t[i + 5] == "1";
+    const double x2 = t[i + 6].toDouble(), y2 = t[i + 7].toDouble();
+    i += 8;
+    const double hx = (x1 - x2) / 2, hy = (y1 - y2) / 2;
+    const double h2 = hx * hx + hy * hy;
+    if (h2 > r * r) r = std::sqrt(h2);  // a radius too small is scaled up
+    double k = std::sqrt(std::max(0.0, (r * r - h2) / h2));
+    if (large == positive) k = -k;
+    const double pcx = k * hy, pcy = -k * hx;
+    const double acx = pcx + (x1 + x2) / 2, acy = pcy + (y1 + y2) / 2;
+    if (part > 0 && (std::fabs(acx - cx) > 0.01 || std::fabs(acy - cy) > 0.01)) return false;
+    cx = acx;
+    cy = acy;
+    const double a1 = std::atan2(hy - pcy, hx - pcx), a2 = std::atan2(-hy - pcy, -hx - pcx);
+    double da = a2 - a1;
+    if (!positive && da > 0) da -= kTwoPi;
+    if (positive && da < 0) da += kTwoPi;
+    if (part == 0) firstAngle = a1;
+    turned += da;
+    x1 = x2;
+    y1 = y2;
+  }
+  const double mid = firstAngle + turned / 2;
+  arc = {{cx, -cy}, r, false, first, {cx + r * std::cos(mid), -(cy + r * std::sin(mid))}, {x1, -y1}};
+  return true;
+}
+
+// A DXF arc runs counter-clockwise from its first angle to its second, in degrees.
+PlanArc DxfArc(const DL_ArcData& d) {
+  const double a1 = d.angle1 * kPi / 180;
+  double a2 = d.angle2 * kPi / 180;
+  while (a2 <= a1) a2 += kTwoPi;
+  const auto at = [&](double t) { return MmPoint{d.cx + d.radius * std::cos(t), d.cy + d.radius * std::sin(t)}; };
+  return {{d.cx, d.cy}, d.radius, false, at(a1), at((a1 + a2) / 2), at(a2)};
+}
+
+bool Near(const MmPoint& a, const MmPoint& b) { return std::hypot(a.x - b.x, a.y - b.y) <= 0.02; }
+
+// The same arc; a DXF arc may run the other way round (its start is the plan's end).
+bool SameArc(const PlanArc& want, const PlanArc& got, bool eitherWay) {
+  if (want.whole != got.whole || !Near(want.centre, got.centre) || std::fabs(want.radius - got.radius) > 0.02)
+    return false;
+  if (want.whole) return true;
+  if (!Near(want.middle, got.middle)) return false;
+  return (Near(want.start, got.start) && Near(want.end, got.end)) ||
+         (eitherWay && Near(want.start, got.end) && Near(want.end, got.start));
+}
+
+// Each wanted arc is found once among those got, and nothing else is.
+void ExpectSameArcs(const std::vector<PlanArc>& want, std::vector<PlanArc> got, bool eitherWay) {
+  EXPECT_EQ(got.size(), want.size());
+  for (const PlanArc& w : want) {
+    const auto it = std::find_if(got.begin(), got.end(), [&](const PlanArc& g) { return SameArc(w, g, eitherWay); });
+    if (it == got.end()) {
+      ADD_FAILURE() << "no arc about (" << w.centre.x << ", " << w.centre.y << ") of radius " << w.radius
+                    << (w.whole ? " (circle)" : "") << " from (" << w.start.x << ", " << w.start.y << ") to ("
+                    << w.end.x << ", " << w.end.y << ")";
+      continue;
+    }
+    got.erase(it);
+  }
+}
+
+// Curves, the rails of curves and turnouts, and circles reach both vector files as arcs at their
+// place: never as the chords a screen draws.
+TEST_F(PlanExport, CurvesRailsAndCirclesStayArcsInSvgAndDxf) {
+  // The drawing parameters Curve gives.
+  constexpr double kSW = 5, kSL = 30, kSS = 9, kTW = 16.5, kRW = 1;
+  constexpr double deg30 = kPi / 6, deg15 = kPi / 12;
+  struct Case {
+    const char* what;
+    int mode;
+    std::function<ObjPtr()> make;
+    std::vector<PlanArc> arcs;
+  };
+  std::vector<PlanArc> dswitch = CurveArcs(40, 30, 0, 500, deg15, kTW, kRW, false);
+  for (const PlanArc& a : CurveArcs(40, 30, 0, -500, -deg15, kTW, kRW, false)) dswitch.push_back(a);
+  const Case cases[] = {
+      {"left curve", kDrawRealistic, [] { return Curve(0, 0, 0, 360, deg30); },
+       CurveArcs(0, 0, 0, 360, deg30, kTW, kRW, false)},
+      {"right curve", kDrawRealistic, [] { return Curve(100, 50, 0, -360, -deg30); },
+       CurveArcs(100, 50, 0, -360, -deg30, kTW, kRW, false)},
+      {"turned curve", kDrawRealistic, [] { return Curve(200, -100, 2.0, 437.5, 0.8); },
+       CurveArcs(200, -100, 2.0, 437.5, 0.8, kTW, kRW, false)},
+      {"curve of more than half a turn", kDrawSimplified, [] { return Curve(-50, 20, 4.0, 120, 4.5); },
+       CurveArcs(-50, 20, 4.0, 120, 4.5, kTW, kRW, false)},
+      {"curve, symbolic: its centre line", kDrawSymbolic, [] { return Curve(0, 0, 1.0, -250, -1.1); },
+       CurveArcs(0, 0, 1.0, -250, -1.1, kTW, kRW, true)},
+      {"double turnout: the rails of both curves", kDrawRealistic,
+       [&] {
+         auto w = std::make_unique<TZefDSwitch>(230, 500, deg15, kSW, kSL, kSS, kTW, kRW);
+         w->X = 40;
+         w->Y = 30;
+         double ex, ey;
+         ArcEnd(40, 30, 0, 500, deg15, ex, ey);
+         w->AddItem(std::make_unique<TZefConnect>(nullptr, 40, 30, 30, 0, nullptr));
+         w->AddItem(std::make_unique<TZefConnect>(nullptr, 270, 30, 30, kPi, nullptr));
+         w->AddItem(std::make_unique<TZefConnect>(nullptr, ex, ey, 30, deg15 + kPi, nullptr));
+         w->AddItem(std::make_unique<TZefConnect>(nullptr, ex, 60 - ey, 30, kPi - deg15, nullptr));
+         return w;
+       },
+       dswitch},
+      {"circle",
+       kDrawRealistic,
+       [] { return std::make_unique<TZefCircle>(kBlack, 400, 200, 50, 1); },
+       {{{400, 200}, 50, true, {}, {}, {}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OwnedList plan;
+    plan.push_back(c.make());
+    ExportOptions o;
+    o.allLayers = true;
+    o.drawMode = c.mode;
+
+    ASSERT_EQ(ExportPlanFile(File("arcs.svg"), plan, layers_, display_, o), "");
+    const SvgGroups svg = ReadSvg(File("arcs.svg"));
+    std::vector<PlanArc> got;
+    for (const std::string& d : svg.paths) {
+      PlanArc a;
+      EXPECT_TRUE(PathArc(d, a)) << d;
+      got.push_back(a);
+    }
+    for (const SvgGroups::Circle& k : svg.circles) got.push_back({{k.cx, -k.cy}, k.r, true, {}, {}, {}});
+    ExpectSameArcs(c.arcs, got, false);
+    // Sleepers are closed outlines of four corners; nothing is drawn as a chain of chords.
+    for (const std::string& points : svg.polylines)
+      EXPECT_LE(std::count(points.begin(), points.end(), ' '), 4) << points;
+
+    ASSERT_EQ(ExportPlanFile(File("arcs.dxf"), plan, layers_, display_, o), "");
+    DxfContents dxf;
+    DL_Dxf reader;
+    ASSERT_TRUE(reader.in(File("arcs.dxf"), &dxf));
+    got.clear();
+    for (const auto& [layer, a] : dxf.arcs) got.push_back(DxfArc(a));
+    for (const auto& [layer, k] : dxf.circles) got.push_back({{k.cx, k.cy}, k.radius, true, {}, {}, {}});
+    ExpectSameArcs(c.arcs, got, true);
+    for (const DxfContents::Poly& p : dxf.polys) EXPECT_LE(p.points.size(), 4u);
+  }
+}
+
+// A damaged file's curve whose radius no plan has (its ends lie side by side) still gives files
+// whose every number is a number a reader can take: such a curve is written as its chords.
+TEST_F(PlanExport, ACurveOfAbsurdRadiusGivesFilesOfPlainNumbers) {
+  for (double r : {1e300, -1e12, 1e9}) {
+    SCOPED_TRACE(r);
+    OwnedList plan;
+    plan.push_back(Curve(10, 20, 0.3, r, 300 / r));
+    ExportOptions o;
+    o.allLayers = true;
+    ASSERT_EQ(ExportPlanFile(File("far.svg"), plan, layers_, display_, o), "");
+    const SvgGroups svg = ReadSvg(File("far.svg"));
+    EXPECT_TRUE(svg.circles.empty());
+    // Plain decimals of at most seven places before the point: no empty, exponent or endless number.
+    const QString n = "-?[0-9]{1,7}(\\.[0-9]+)?";
+    const QRegularExpression polyline("^" + n + "," + n + "( " + n + "," + n + ")*$");
+    const QRegularExpression path("^M" + n + "," + n + "( A" + n + "," + n + " 0 [01],[01] " + n + "," + n + ")+$");
+    for (const std::string& p : svg.polylines) EXPECT_TRUE(polyline.match(QString::fromStdString(p)).hasMatch()) << p;
+    for (const std::string& p : svg.paths) EXPECT_TRUE(path.match(QString::fromStdString(p)).hasMatch()) << p;
+    ASSERT_EQ(ExportPlanFile(File("far.dxf"), plan, layers_, display_, o), "");
+    DxfContents dxf;
+    DL_Dxf reader;
+    ASSERT_TRUE(reader.in(File("far.dxf"), &dxf));
+    EXPECT_TRUE(dxf.arcs.empty() && dxf.circles.empty());
+    EXPECT_FALSE(dxf.lines.empty() && dxf.polys.empty());
+  }
+}
+
 // Within a pixel of each other: antialiased edges are allowed to differ.
 bool Inky(QRgb c) { return qGray(c) < 160; }
+
+// How far a drawing of the exported SVG differs from the program's picture of the plan, pixel by
+// pixel, where a pixel of ink with no ink within a pixel of it in the other counts as a difference.
+struct Difference {
+  long differ = 0, ink = 0, inkMissed = 0, pixels = 0;
+};
+
+Difference Compare(const QImage& picture, const QImage& drawn) {
+  Difference d;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const bool a = Inky(picture.pixel(x, y));
+      bool nearInk = false, nearInkThere = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const QPoint q(x + dx, y + dy);
+          if (!drawn.rect().contains(q)) continue;
+          nearInk |= Inky(drawn.pixel(q));
+          nearInkThere |= Inky(picture.pixel(q));
+        }
+      const bool b = drawn.rect().contains(x, y) && Inky(drawn.pixel(x, y));
+      if ((a && !nearInk) || (b && !nearInkThere)) ++d.differ;
+      if (a) {
+        ++d.ink;
+        if (!nearInk) ++d.inkMissed;
+      }
+    }
+  d.pixels = static_cast<long>(picture.width()) * picture.height();
+  return d;
+}
+
+// At most 1 % of the pixels differ, and there is a drawing to compare, nearly all of it found.
+void ExpectLooksLike(const QImage& picture, const QImage& drawn) {
+  const Difference d = Compare(picture, drawn);
+  EXPECT_LE(d.differ, d.pixels / 100) << d.differ << " of " << d.pixels;
+  ASSERT_GT(d.ink, 2000);
+  EXPECT_LE(d.inkMissed, d.ink / 20) << d.inkMissed << " of " << d.ink;
+}
 
 TEST_F(PlanExport, SvgDrawnByQtSvgLooksLikeThePicture) {
   ExportOptions o;
@@ -235,30 +511,56 @@ TEST_F(PlanExport, SvgDrawnByQtSvgLooksLikeThePicture) {
     QPainter p(&drawn);
     svg.render(&p, QRectF(0, 0, box.width() / o.PixelMm(), box.height() / o.PixelMm()));
   }
-  long differ = 0, ink = 0, inkMissed = 0;
-  for (int y = 0; y < picture.height(); ++y)
-    for (int x = 0; x < picture.width(); ++x) {
-      const bool a = Inky(picture.pixel(x, y));
-      bool nearInk = false, nearInkThere = false;
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          const QPoint q(x + dx, y + dy);
-          if (!drawn.rect().contains(q)) continue;
-          nearInk |= Inky(drawn.pixel(q));
-          nearInkThere |= Inky(picture.pixel(q));
-        }
-      const bool b = Inky(drawn.pixel(x, y));
-      if ((a && !nearInk) || (b && !nearInkThere)) ++differ;
-      if (a) {
-        ++ink;
-        if (!nearInk) ++inkMissed;
-      }
+  ExpectLooksLike(picture, drawn);
+}
+
+// The leftmost and rightmost ink of the row through the middle of an image.
+int InkSpanAcrossTheMiddle(const QImage& image) {
+  const int row = image.height() / 2;
+  int first = -1, last = -1;
+  for (int x = 0; x < image.width(); ++x)
+    if (Inky(image.pixel(x, row))) {
+      if (first < 0) first = x;
+      last = x;
     }
-  const long pixels = static_cast<long>(picture.width()) * picture.height();
-  EXPECT_LE(differ, pixels / 100) << differ << " of " << pixels;
-  // The comparison means something only with a drawing to compare, and nearly all of it found.
-  ASSERT_GT(ink, 2000);
-  EXPECT_LE(inkMissed, ink / 20) << inkMissed << " of " << ink;
+  return first < 0 ? -1 : last - first;
+}
+
+// A renderer as browsers draw SVG (librsvg) sizes the picture from the file's millimetres at the
+// resolution asked: the file measures true, and it looks like the program's own picture.
+TEST_F(PlanExport, SvgDrawnByABrowserLikeRendererMeasuresTrueAndLooksLikeThePicture) {
+  const QString rsvg = QStandardPaths::findExecutable("rsvg-convert");
+  if (rsvg.isEmpty()) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
+  ExportOptions o;
+  o.allLayers = true;
+  o.scale = 1;
+  o.dpi = 60;
+  std::string error;
+  const QImage picture = RenderPlanImage(plan_, layers_, display_, o, error);
+  ASSERT_FALSE(picture.isNull()) << error;
+  ASSERT_EQ(ExportPlanFile(File("plan.svg"), plan_, layers_, display_, o), "");
+  QProcess p;
+  p.start(rsvg, {"--dpi-x", "60", "--dpi-y", "60", "--background-color", "white", "--output",
+                 QString::fromStdString(File("rsvg.png")), QString::fromStdString(File("plan.svg"))});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const QImage drawn = QImage(QString::fromStdString(File("rsvg.png"))).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(drawn.isNull());
+
+  // The file's width and height in millimetres at 60 dots per inch; the picture's whole pixels
+  // reach at most one pixel further.
+  const SvgGroups g = ReadSvg(File("plan.svg"));
+  double widthMm = 0, heightMm = 0;
+  ASSERT_EQ(std::sscanf(g.width.c_str(), "%lfmm", &widthMm), 1);
+  ASSERT_EQ(std::sscanf(g.height.c_str(), "%lfmm", &heightMm), 1);
+  EXPECT_NEAR(drawn.width(), widthMm / 25.4 * 60, 1);
+  EXPECT_NEAR(drawn.height(), heightMm / 25.4 * 60, 1);
+  EXPECT_LE(picture.width() - drawn.width(), 1);
+  EXPECT_LE(picture.height() - drawn.height(), 1);
+  // The baseboard's left and right edges, 600 mm apart, lie 600 mm at 60 dpi apart.
+  EXPECT_NEAR(InkSpanAcrossTheMiddle(drawn), 600 / 25.4 * 60, 1.5);
+
+  ExpectLooksLike(picture, drawn);
 }
 
 TEST_F(PlanExport, PictureIsTrueToSizeAtItsResolution) {
@@ -273,12 +575,7 @@ TEST_F(PlanExport, PictureIsTrueToSizeAtItsResolution) {
   ASSERT_FALSE(image.isNull());
   EXPECT_NEAR(image.dotsPerMeterX(), 300 / 0.0254, 1);
   // The baseboard's left and right edges (600 mm apart) lie 600 mm / 25.4 * 300 pixels apart.
-  const int row = image.height() / 2;
-  std::vector<int> dark;
-  for (int x = 0; x < image.width(); ++x)
-    if (Inky(image.pixel(x, row))) dark.push_back(x);
-  ASSERT_GE(dark.size(), 2u);
-  EXPECT_NEAR(dark.back() - dark.front(), 600 / 25.4 * 300, 1.5);
+  EXPECT_NEAR(InkSpanAcrossTheMiddle(image), 600 / 25.4 * 300, 1.5);
 }
 
 TEST_F(PlanExport, RefusesWhatMakesNoPictureAndKeepsTheOldFile) {
