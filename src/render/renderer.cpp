@@ -33,18 +33,23 @@ void DrawPlan(TScaleScreen& view, const RenderInput& in) {
   c.pen.color = kBlack;
   if (in.gridOn) view.DrawGridDots(in.gridX, in.gridY);
   c.BeginBatch();
-  if (in.plan)
-    for (const ObjPtr& o : *in.plan) {
-      if (auto* set = AsA<TZefSet>(o.get())) {
-        if (!IsLayerVisible(set, in.layers)) continue;
-        // A layer number outside 1..8 (from a damaged file) draws in black.
-        const int n = set->Layer;
-        const TColor color = n >= 1 && n <= 8 ? in.layers.LayerColors[static_cast<size_t>(n - 1)] : kBlack;
-        c.pen.color = color;
-        c.font.color = color;
-      }
-      o->Draw(view);
+  const auto draw = [&](TZefObj* o) {
+    if (auto* set = AsA<TZefSet>(o)) {
+      if (!IsLayerVisible(set, in.layers)) return;
+      // A layer number outside 1..8 (from a damaged file) draws in black.
+      const int n = set->Layer;
+      const TColor color = n >= 1 && n <= 8 ? in.layers.LayerColors[static_cast<size_t>(n - 1)] : kBlack;
+      c.pen.color = color;
+      c.font.color = color;
     }
+    o->Draw(view);
+  };
+  if (in.plan && in.only) {
+    for (std::uint32_t i : *in.only)
+      if (i < in.plan->size()) draw((*in.plan)[i].get());
+  } else if (in.plan) {
+    for (const ObjPtr& o : *in.plan) draw(o.get());
+  }
   c.EndBatch();
   if (in.selection)
     for (TZefObj* o : *in.selection) o->DrawSelected(view);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "model/objects.h"
 #include "model/view.h"
@@ -37,6 +38,9 @@ struct RenderInput {
   ClearanceVehicle vehicle;
   // While the route is being picked (mode 13): its ends, numbered in pick order from 0 where they lie.
   const TZefDriveList* routeBeingPicked = nullptr;
+  // When set, only these objects of plan are drawn (indices into it, ascending): a printed sheet
+  // draws what lies on it and leaves the rest of a large plan alone.
+  const std::vector<std::uint32_t>* only = nullptr;
 };
 
 // One pass over the plan in list order. On the screen (a canvas that draws as seen) pieces and texts

@@ -34,6 +34,10 @@ class QtCanvas : public Canvas {
   void TextOut(int x, int y, const std::string& text) override;
   int TextWidth(const std::string& text) override;
   int TextHeight(const std::string& text) override;
+  // Texts beyond Windows-1252 (arrows), in the canvas's font and colour, top left at (x, y);
+  // a character the font lacks is taken from another font that has it.
+  void TextOutUnicode(int x, int y, const QString& text);
+  int TextWidthUnicode(const QString& text);
   PixelRect ClipRect() const override { return clip_; }
   DeviceMetrics Metrics() const override;
   // On the window's image, thin solid lines that replace pixels are collected and handed to the

@@ -115,7 +115,15 @@ TEST_F(SettingsFileTest, MissingFileGivesDefaultsAndIsCreatedWithEveryKey) {
             "\n"
             "[Bibliotheken]\n"
             "Schienenbibliothek=\n"
-            "Zubehörbibliothek=\n");
+            "Zubehörbibliothek=\n"
+            "\n"
+            "[Drucken]\n"
+            "Überlappung=10.00\n"
+            "Passkreuze=ein\n"
+            "Nachbarblätter=ein\n"
+            "Prüfmaß=ein\n"
+            "Seitenübersicht=ein\n"
+            "AlleBlätter=aus\n");
 
   ZefSettings expected;
   expected.TrackLibraryDir = "/opt/Zefkon/LIB/";
