@@ -79,7 +79,7 @@ PrintPlan MakePrintPlan(const PrintRequest& request, bool hasExtent, const Bound
   }
   if (aids.pageMap) {
     PrintPage map;
-    map.info = kPageMapInfo;
+    map.info = Utf8ToCp1252(kPageMapInfo);
     map.fit = true;
     map.map = true;
     map.minX = layout.X1;
@@ -474,9 +474,12 @@ std::string PrintPages(const PrintPlan& plan, SheetPrinter& printer, const Rende
   }
   if (!printed.empty() && std::none_of(printed.begin(), printed.end(), [](bool b) { return b; }))
     return "Auf keinem Blatt liegt etwas Sichtbares; es wird nichts gedruckt.";
+  // A map of a single sheet would show nothing the sheet does not.
+  const auto sheetsPrinted = std::count(printed.begin(), printed.end(), true);
   for (const PrintPage& page : plan.pages) {
     const size_t sheet = page.sheet >= 0 ? static_cast<size_t>(page.sheet) : SIZE_MAX;
     if (sheet < printed.size() && !printed[sheet]) continue;
+    if (page.map && sheetsPrinted < 2) continue;
     Canvas* canvas = printer.BeginSheet();
     if (!canvas) return kDeviceFailed;
     TScaleScreen view(canvas);

@@ -212,11 +212,15 @@ TEST_F(PreviewTest, PrintingWritesEverySheetIntoOneFile) {
   PrintablePageMm(printer_, pw, ph);
   Bounds box;
   ASSERT_TRUE(PrintExtent(editor_.PlanList, editor_.Layers, box));
-  const SheetLayout layout = LayoutSheets(box.MinX, box.MinY, box.MaxX, box.MaxY, 5, pw, ph);
+  // The sheets share the overlap the settings keep; the page map comes last.
+  const SheetLayout layout =
+      LayoutSheets(box.MinX, box.MinY, box.MaxX, box.MaxY, 5, pw, ph, editor_.Settings.PrintOverlap);
   ASSERT_GT(layout.sheets.size(), 1u);
   const std::vector<testing::PdfPage> pages = testing::PdfReader(dir_.filePath("out.pdf")).Pages();
-  ASSERT_EQ(pages.size(), layout.sheets.size());
-  EXPECT_EQ(pages.back().texts.front(), SheetInfoText(layout.sheets.back().row, layout.sheets.back().column));
+  ASSERT_EQ(pages.size(), layout.sheets.size() + 1);
+  EXPECT_EQ(pages[pages.size() - 2].texts.front(),
+            SheetInfoText(layout.sheets.back().row, layout.sheets.back().column));
+  EXPECT_EQ(pages.back().texts.front(), "Seitenübersicht");
   EXPECT_TRUE(preview_.isVisible());
 
   // The dragged area as the print range: one sheet around a small area.

@@ -71,11 +71,13 @@ TEST_F(ToolPrint, SheetsInPrintOrderOnePageEach) {
   const Result r = Run({"print", plan, File("plan.pdf"), "--scale", "1"});
   ASSERT_EQ(r.code, 0) << r.err;
   const auto pages = testing::PdfReader(File("plan.pdf")).Pages();
-  // 540 x 300 mm on A4 less Qt's margins (about 203 x 290 mm): 3 columns, 2 rows.
-  ASSERT_EQ(pages.size(), 6u);
+  // 540 x 300 mm on A4 less Qt's margins (about 203 x 290 mm, 10 mm shared): 3 columns, 2 rows,
+  // and the page map last.
+  ASSERT_EQ(pages.size(), 7u);
+  EXPECT_EQ(pages.back().texts.at(0), "Seitenübersicht");
   const char* want[] = {"Zeile 1, Spalte 1", "Zeile 2, Spalte 1", "Zeile 1, Spalte 2",
                         "Zeile 2, Spalte 2", "Zeile 1, Spalte 3", "Zeile 2, Spalte 3"};
-  for (size_t i = 0; i < pages.size(); ++i) {
+  for (size_t i = 0; i < 6; ++i) {
     ASSERT_FALSE(pages[i].texts.empty());
     EXPECT_EQ(pages[i].texts[0], want[i]);
   }
