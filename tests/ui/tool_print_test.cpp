@@ -95,6 +95,39 @@ TEST_F(ToolPrint, SheetsInPrintOrderOnePageEach) {
   for (const std::string& t : area[0].texts) EXPECT_EQ(t.find("Zefkon Gleisplan"), std::string::npos) << t;
 }
 
+// Scaled sheets come with their aids unless switched off one by one; an overlap beyond 0 to 50 mm
+// is refused.
+TEST_F(ToolPrint, SheetAidsAreOnUnlessSwitchedOff) {
+  const QString plan = WritePlan();
+  ASSERT_EQ(Run({"print", plan, File("aids.pdf"), "--scale", "1"}).code, 0);
+  const auto aids = testing::PdfReader(File("aids.pdf")).Pages();
+  ASSERT_FALSE(aids.empty());
+  const auto has = [](const testing::PdfPage& p, const std::string& t) {
+    return std::find(p.texts.begin(), p.texts.end(), t) != p.texts.end();
+  };
+  EXPECT_EQ(aids[0].texts.at(0), "Zeile 1, Spalte 1");
+  EXPECT_TRUE(has(aids[0], "↑ Zeile 2, Spalte 1"));
+  EXPECT_TRUE(has(aids[0], "→ Zeile 1, Spalte 2"));
+  EXPECT_TRUE(has(aids[0], "100 mm"));
+
+  const Result bare = Run({"print", plan, File("bare.pdf"), "--scale", "1", "--overlap", "0", "--no-marks",
+                           "--no-neighbours", "--no-calibration", "--no-page-map", "--all-sheets"});
+  ASSERT_EQ(bare.code, 0) << bare.err;
+  const auto pages = testing::PdfReader(File("bare.pdf")).Pages();
+  ASSERT_EQ(pages.size(), 6u);
+  // The heading and the plan's names, nothing else.
+  for (const auto& p : pages)
+    for (size_t i = 1; i < p.texts.size(); ++i)
+      EXPECT_TRUE(p.texts[i] == "G231" || p.texts[i] == "g231" || p.texts[i] == "Haus") << p.texts[i];
+
+  for (const char* overlap : {"60", "-1", "zehn"}) {
+    const Result r = Run({"print", plan, File("x.pdf"), "--scale", "1", "--overlap", overlap});
+    EXPECT_EQ(r.code, 2) << overlap;
+    EXPECT_NE(r.err.find("Ungültige Überlappung"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(QFile::exists(File("x.pdf")));
+}
+
 TEST_F(ToolPrint, FailuresSayWhyAndKeepTheOldFile) {
   const QString plan = WritePlan();
   QFile good(File("good.pdf"));
