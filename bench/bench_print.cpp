@@ -70,9 +70,10 @@ long long FileSize(const std::string& path) {
 
 enum class Aids { All, OverlapOnly, None };
 
-void Print(benchmark::State& state, int tracks, double scale, Aids which) {
+// One print of the plan into plan.pdf, as the tool does it; the file's size.
+long long PrintOnce(int tracks, double scale, Aids which, std::string& error) {
   Scene& s = Plan(tracks);
-  auto printer = ToolPrinter();
+  static auto printer = ToolPrinter();
   const std::string path = QDir(Dir().path()).filePath("plan.pdf").toStdString();
   PrintRequest request;
   request.scale = scale;
@@ -80,18 +81,8 @@ void Print(benchmark::State& state, int tracks, double scale, Aids which) {
   if (which == Aids::OverlapOnly) request.aids = SheetAids{kSheetAidsOffered.overlapMm};
   RenderInput in;
   in.plan = &s.plan;
-  double first = -1;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const std::string error = PrintPlanToPdf(path, *printer, request, in, PrintDisplay{});
-    if (first < 0) first = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!error.empty()) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-  }
-  state.counters["bytes"] = static_cast<double>(FileSize(path));
-  state.counters["first_s"] = first;
+  error = PrintPlanToPdf(path, *printer, request, in, PrintDisplay{});
+  return FileSize(path);
 }
 
 // --- the minimal writer --------------------------------------------------------------------------
@@ -231,9 +222,11 @@ long long WriteMinimalPdf(const std::string& path, const SheetLayout& layout, co
   return static_cast<long long>(pdf.size());
 }
 
-void Minimal(benchmark::State& state, int tracks, double scale, bool deflate) {
+// One run of the minimal writer: the plan's lines recorded, laid out on the same sheets (10 mm
+// overlap) and written; the file's size.
+long long MinimalOnce(int tracks, double scale, bool deflate) {
   Scene& s = Plan(tracks);
-  auto printer = ToolPrinter();
+  static auto printer = ToolPrinter();
   double pageW, pageH;
   PrintablePageMm(*printer, pageW, pageH);
   const QPageLayout pl = printer->pageLayout();
@@ -241,45 +234,74 @@ void Minimal(benchmark::State& state, int tracks, double scale, bool deflate) {
   const QMarginsF margins = pl.marginsPoints();
   const double ppm = printer->resolution() / 25.4 / scale;
   const std::string path = QDir(Dir().path()).filePath("minimal.pdf").toStdString();
-  long long bytes = 0;
-  size_t sheets = 0;
-  for (auto _ : state) {
-    const std::vector<WorldLine> lines = RecordLines(s.plan, ppm);
-    Bounds box;
-    PrintExtent(s.plan, LayerSettings{}, box);
-    const SheetLayout layout = LayoutSheets(box.MinX, box.MinY, box.MaxX, box.MaxY, scale, pageW, pageH,
-                                            kSheetAidsOffered.overlapMm);
-    bytes = WriteMinimalPdf(path, layout, lines, scale, full.width(), full.height(), margins.left(), margins.top(),
-                            deflate);
-    sheets = layout.sheets.size();
-  }
-  state.counters["bytes"] = static_cast<double>(bytes);
-  state.counters["sheets"] = static_cast<double>(sheets);
+  const std::vector<WorldLine> lines = RecordLines(s.plan, ppm);
+  Bounds box;
+  PrintExtent(s.plan, LayerSettings{}, box);
+  const SheetLayout layout =
+      LayoutSheets(box.MinX, box.MinY, box.MaxX, box.MaxY, scale, pageW, pageH, kSheetAidsOffered.overlapMm);
+  return WriteMinimalPdf(path, layout, lines, scale, full.width(), full.height(), margins.left(), margins.top(),
+                         deflate);
 }
 
-void BM_Print1000_1to1_AllAids(benchmark::State& st) { Print(st, 1000, 1, Aids::All); }
-void BM_Print1000_1to1_OverlapOnly(benchmark::State& st) { Print(st, 1000, 1, Aids::OverlapOnly); }
-void BM_Print1000_1to1_NoAids(benchmark::State& st) { Print(st, 1000, 1, Aids::None); }
-void BM_Minimal1000_1to1(benchmark::State& st) { Minimal(st, 1000, 1, false); }
-void BM_Minimal1000_1to1_Deflated(benchmark::State& st) { Minimal(st, 1000, 1, true); }
-void BM_Print10000_1to3_AllAids(benchmark::State& st) { Print(st, 10000, 3, Aids::All); }
-void BM_Print10000_1to3_OverlapOnly(benchmark::State& st) { Print(st, 10000, 3, Aids::OverlapOnly); }
-void BM_Print10000_1to3_NoAids(benchmark::State& st) { Print(st, 10000, 3, Aids::None); }
-void BM_Minimal10000_1to3(benchmark::State& st) { Minimal(st, 10000, 3, false); }
-void BM_Minimal10000_1to3_Deflated(benchmark::State& st) { Minimal(st, 10000, 3, true); }
+// Seconds per run of f, the mean of runs runs.
+template <class F>
+double Seconds(int runs, F f) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < runs; ++i) f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+}
+
+// The timed loop prints with every aid on (first_s: the first of them, the process's first print).
+// Beside it, in the same process and with the same number of runs each, the other printings and the
+// minimal writer, so that the ratios come from one run: time_vs_minimal and bytes_vs_minimal against
+// the plain minimal writer, *_vs_deflated against it with deflated streams, marks_vs_off against the
+// same sheets (overlap kept) without crosses, names, bar and page map, aids_vs_none against sheets
+// edge to edge without any aid.
+void PrintAgainstMinimal(benchmark::State& state, int tracks, double scale) {
+  std::string error;
+  long long bytes = 0;
+  double first = -1;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    bytes = PrintOnce(tracks, scale, Aids::All, error);
+    if (first < 0) first = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
+  const int runs = 3;
+  long long noneBytes = 0, minimalBytes = 0, deflatedBytes = 0;
+  const double all = Seconds(runs, [&] { PrintOnce(tracks, scale, Aids::All, error); });
+  const double off = Seconds(runs, [&] { PrintOnce(tracks, scale, Aids::OverlapOnly, error); });
+  const double none = Seconds(runs, [&] { noneBytes = PrintOnce(tracks, scale, Aids::None, error); });
+  const double minimal = Seconds(runs, [&] { minimalBytes = MinimalOnce(tracks, scale, false); });
+  const double deflated = Seconds(runs, [&] { deflatedBytes = MinimalOnce(tracks, scale, true); });
+  state.counters["first_s"] = first;
+  state.counters["print_s"] = all;
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["marks_off_s"] = off;
+  state.counters["none_s"] = none;
+  state.counters["none_bytes"] = static_cast<double>(noneBytes);
+  state.counters["minimal_s"] = minimal;
+  state.counters["minimal_bytes"] = static_cast<double>(minimalBytes);
+  state.counters["deflated_s"] = deflated;
+  state.counters["deflated_bytes"] = static_cast<double>(deflatedBytes);
+  state.counters["time_vs_minimal"] = all / minimal;
+  state.counters["bytes_vs_minimal"] = static_cast<double>(bytes) / static_cast<double>(minimalBytes);
+  state.counters["time_vs_deflated"] = all / deflated;
+  state.counters["bytes_vs_deflated"] = static_cast<double>(bytes) / static_cast<double>(deflatedBytes);
+  state.counters["marks_vs_off"] = all / off;
+  state.counters["aids_vs_none"] = all / none;
+}
+
+void BM_Print1000Tracks_1to1_A4(benchmark::State& st) { PrintAgainstMinimal(st, 1000, 1); }
+void BM_Print10000Tracks_1to3_A4(benchmark::State& st) { PrintAgainstMinimal(st, 10000, 3); }
 
 }  // namespace
 
-BENCHMARK(BM_Print1000_1to1_AllAids)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Print1000_1to1_OverlapOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Print1000_1to1_NoAids)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Minimal1000_1to1)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Minimal1000_1to1_Deflated)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Print10000_1to3_AllAids)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Print10000_1to3_OverlapOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Print10000_1to3_NoAids)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Minimal10000_1to3)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Minimal10000_1to3_Deflated)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Print1000Tracks_1to1_A4)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Print10000Tracks_1to3_A4)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
   // The headings and labels are laid out in Qt's fonts, which need a GUI application (but no display).
