@@ -24,7 +24,8 @@ namespace zefkon {
 
 const char* const kPrintHelp =
     "Aufruf: zefkon-tool print PLAN AUS.pdf [--scale N] [--area X1 Y1 X2 Y2] [--page A4|A3|Letter]\n"
-    "                          [--landscape] [--mode 0|1|2]\n"
+    "                          [--landscape] [--mode 0|1|2] [--overlap MM] [--no-marks]\n"
+    "                          [--no-neighbours] [--no-calibration] [--no-page-map] [--all-sheets]\n"
     "\n"
     "Druckt den Gleisplan mit demselben Druckcode wie das Programm in eine PDF-Datei:\n"
     "je Blatt eine Seite in Druckreihenfolge (spaltenweise von links, in der Spalte von\n"
@@ -34,6 +35,13 @@ const char* const kPrintHelp =
     "  --page P      Papierformat A4 (Vorgabe), A3 oder Letter, mit Qts Standardrand\n"
     "  --landscape   Querformat\n"
     "  --mode N      0 symbolisch, 1 vereinfacht, 2 realistisch (Vorgabe: wie im Plan)\n"
+    "Beim Druck im Maßstab (--scale N, N > 0) helfen, die Blätter zusammenzukleben:\n"
+    "  --overlap MM      Überlappung benachbarter Blätter in mm Papier, 0 bis 50 (Vorgabe 10)\n"
+    "  --no-marks        keine Passkreuze (sonst alle 100 mm Papier in jeder Überlappung)\n"
+    "  --no-neighbours   die Ränder nennen die Nachbarblätter nicht (\"↑ Zeile 2, Spalte 1\")\n"
+    "  --no-calibration  kein Prüfmaß (sonst ein Balken von 100 mm mit seiner Länge)\n"
+    "  --no-page-map     keine Seitenübersicht (sonst als letzte Seite)\n"
+    "  --all-sheets      alle Blätter drucken, auch die leeren (sonst fallen sie weg)\n"
     "Rückgabewert 0, sonst eine Meldung und 1; AUS.pdf bleibt dann unverändert.\n";
 
 const char* const kPartslistHelp =
@@ -103,6 +111,7 @@ bool LoadPlan(const char* file, OwnedList& list, LayerSettings& layers, PrintDis
 int PrintCommand(int argc, char** argv) {
   if (argc < 4) return UsageError(kPrintHelp);
   PrintRequest request;
+  request.aids = kSheetAidsOffered;
   int mode = -1;
   QPageSize::PageSizeId page = QPageSize::A4;
   bool landscape = false;
@@ -146,6 +155,22 @@ int PrintCommand(int argc, char** argv) {
         std::fprintf(stderr, "Ungültige Darstellung: %s\n", argv[i]);
         return 2;
       }
+    } else if (a == "--overlap" && i + 1 < argc) {
+      if (!ReadNumberArg(argv[++i], request.aids.overlapMm) || request.aids.overlapMm < 0 ||
+          request.aids.overlapMm > kMaxOverlapMm) {
+        std::fprintf(stderr, "Ungültige Überlappung: %s (0 bis 50 mm)\n", argv[i]);
+        return 2;
+      }
+    } else if (a == "--no-marks") {
+      request.aids.marks = false;
+    } else if (a == "--no-neighbours") {
+      request.aids.neighbours = false;
+    } else if (a == "--no-calibration") {
+      request.aids.calibration = false;
+    } else if (a == "--no-page-map") {
+      request.aids.pageMap = false;
+    } else if (a == "--all-sheets") {
+      request.aids.allSheets = true;
     } else {
       return UsageError(kPrintHelp);
     }

@@ -31,6 +31,7 @@ enum class Kind {
   Unit,
   Integer,
   Name,
+  Overlap,  // millimetres from 0 to 50; a value beyond is brought to the nearer end
 };
 
 // Where a missing key's value comes from.
@@ -81,9 +82,18 @@ const Key kKeys[] = {
     {"Bildschirm", "Textgröße", Kind::Number, &ZefSettings::TextSize, Fallback::Text, "1"},
     {"Bibliotheken", "Schienenbibliothek", Kind::Name, &ZefSettings::CurrentLibrary, Fallback::Text, ""},
     {"Bibliotheken", "Zubehörbibliothek", Kind::Name, &ZefSettings::CurrentSymbolLibrary, Fallback::Text, ""},
+    // After the keys every settings file has had, so that those keep their order.
+    // Printing aids are on unless switched off by "aus"; printing the empty sheets needs an "ein".
+    {"Drucken", "Überlappung", Kind::Overlap, &ZefSettings::PrintOverlap, Fallback::Text, "10"},
+    {"Drucken", "Passkreuze", Kind::OffSwitch, &ZefSettings::PrintMarks, Fallback::Text, "ein"},
+    {"Drucken", "Nachbarblätter", Kind::OffSwitch, &ZefSettings::PrintNeighbours, Fallback::Text, "ein"},
+    {"Drucken", "Prüfmaß", Kind::OffSwitch, &ZefSettings::PrintCalibration, Fallback::Text, "ein"},
+    {"Drucken", "Seitenübersicht", Kind::OffSwitch, &ZefSettings::PrintPageMap, Fallback::Text, "ein"},
+    {"Drucken", "AlleBlätter", Kind::Switch, &ZefSettings::PrintAllSheets, Fallback::Text, "aus"},
 };
 
 constexpr double kDegree = std::numbers::pi / 180.0;
+constexpr double kMaxOverlap = 50.0;
 
 template <typename T>
 T& Ref(ZefSettings& s, const Key& key) {
@@ -132,6 +142,13 @@ bool StoreInteger(ZefSettings& s, const Key& key, std::optional<int> value) {
 std::string Take(const Key& key, const std::string& text, const std::string& fallback, ZefSettings& s) {
   switch (key.kind) {
     case Kind::Folder: return Ref<std::string>(s, key) = FolderWithSlash(text);
+    case Kind::Overlap: {
+      std::optional<double> value = ParseNumber(text);
+      if (!value) value = ParseNumber(fallback);
+      const double mm = std::clamp(Checked(*value, ParseNumber(fallback).value_or(0.0)), 0.0, kMaxOverlap);
+      Ref<double>(s, key) = mm;
+      return FormatSettingNumber(mm);
+    }
     case Kind::Number:
     case Kind::Degrees: {
       std::optional<double> value = ParseNumber(text);
@@ -174,6 +191,10 @@ std::string Written(const Key& key, const ZefSettings& s) {
   switch (key.kind) {
     case Kind::Folder: return FolderWithSlash(Ref<std::string>(s, key));
     case Kind::Number: return FormatSettingNumber(Ref<double>(s, key));
+    case Kind::Overlap: {
+      const double mm = Ref<double>(s, key);
+      return FormatSettingNumber(std::isfinite(mm) ? std::clamp(mm, 0.0, kMaxOverlap) : 10.0);
+    }
     case Kind::Degrees: return FormatSettingNumber(Ref<double>(s, key) / kDegree);
     case Kind::Switch:
     case Kind::OffSwitch: return Ref<bool>(s, key) ? "ein" : "aus";

@@ -42,6 +42,14 @@ struct ZefSettings {
   bool UnitInch = false;
   double TextSize = 1.0;  // name labels are 10 mm × TextSize high
 
+  // [Drucken]: what helps to lay the sheets of a scaled printout together
+  double PrintOverlap = 10.0;   // millimetres of paper neighbouring sheets share, 0 to 50
+  bool PrintMarks = true;       // registration crosses in the shared strips
+  bool PrintNeighbours = true;  // each edge names the sheet beyond it
+  bool PrintCalibration = true; // a 100 mm bar to check the printer's scale
+  bool PrintPageMap = true;     // a last sheet with the plan and the grid of sheets
+  bool PrintAllSheets = false;  // also the sheets with nothing on them
+
   // [Bibliotheken]
   std::string CurrentLibrary;        // track library folder last chosen
   std::string CurrentSymbolLibrary;  // accessory library last chosen

@@ -21,9 +21,20 @@ void Widen(double& lo, double& hi, double sheet) {
   hi += m;
 }
 
-// How many sheets of size sheet the widened span holds; 0 when it is not a sane count.
-double SheetCount(double lo, double hi, double sheet) {
-  const double n = std::nearbyint((hi - lo) / sheet);
+// The same when neighbours share a strip: sheets of size sheet, each step further than the one
+// before. The span less the last sheet's strip is laid out in whole steps, plus one.
+void WidenOverlapping(double& lo, double& hi, double sheet, double step) {
+  const double span = hi - lo, strip = sheet - step;
+  double covered = sheet;
+  if (span >= sheet) covered = (std::trunc((span - strip) / step) + 1) * step + strip;
+  const double m = (covered - span) / 2;
+  lo -= m;
+  hi += m;
+}
+
+// How many sheets the widened span holds; 0 when it is not a sane count.
+double SheetCount(double lo, double hi, double sheet, double step) {
+  const double n = std::nearbyint((hi - lo - (sheet - step)) / step);
   if (!std::isfinite(n)) return 0;
   return n < 1 ? 1 : n;
 }
@@ -42,10 +53,17 @@ void GetPartition(double& X1, double& Y1, double& X2, double& Y2, double PW, dou
 }
 
 SheetLayout LayoutSheets(double X1, double Y1, double X2, double Y2, double scale, double pageWidthMm,
-                         double pageHeightMm) {
+                         double pageHeightMm, double overlapMm) {
   SheetLayout l;
   l.PW = pageWidthMm * scale;
   l.PH = pageHeightMm * scale;
+  // A strip of half a page or more would leave no step between neighbours.
+  const bool overlaps = overlapMm > 0 && std::isfinite(overlapMm) && 2 * overlapMm < pageWidthMm &&
+                        2 * overlapMm < pageHeightMm;
+  l.OX = overlaps ? overlapMm * scale : 0;
+  l.OY = overlaps ? overlapMm * scale : 0;
+  l.SX = l.PW - l.OX;
+  l.SY = l.PH - l.OY;
   if (!(l.PW > 0) || !(l.PH > 0) || !std::isfinite(l.PW) || !std::isfinite(l.PH)) {
     l.error = "Der Druckmaßstab 1:" + ScaleText(scale) + " ergibt keine druckbare Blattgröße.";
     return l;
@@ -54,12 +72,17 @@ SheetLayout LayoutSheets(double X1, double Y1, double X2, double Y2, double scal
     l.error = "Die Ausdehnung des Druckbereichs ist ungültig; es wird nichts gedruckt.";
     return l;
   }
-  GetPartition(X1, Y1, X2, Y2, l.PW, l.PH);
+  if (overlaps) {
+    WidenOverlapping(X1, X2, l.PW, l.SX);
+    WidenOverlapping(Y1, Y2, l.PH, l.SY);
+  } else {
+    GetPartition(X1, Y1, X2, Y2, l.PW, l.PH);
+  }
   l.X1 = X1;
   l.Y1 = Y1;
   l.X2 = X2;
   l.Y2 = Y2;
-  const double columns = SheetCount(X1, X2, l.PW), rows = SheetCount(Y1, Y2, l.PH);
+  const double columns = SheetCount(X1, X2, l.PW, l.SX), rows = SheetCount(Y1, Y2, l.PH, l.SY);
   if (columns < 1 || rows < 1 || columns > kMaxSheets || rows > kMaxSheets || columns * rows > kMaxSheets) {
     l.error = "Bei diesem Maßstab wären mehr als " + std::to_string(kMaxSheets) +
               " Blätter zu drucken. Bitte eine größere Maßstabszahl eingeben.";
@@ -78,10 +101,10 @@ SheetLayout LayoutSheets(double X1, double Y1, double X2, double Y2, double scal
       Sheet s;
       s.column = c + 1;
       s.row = r + 1;
-      s.minX = X1 + c * l.PW;
-      s.maxX = c + 1 == l.columns ? X2 : X1 + (c + 1) * l.PW;
-      s.minY = Y1 + r * l.PH;
-      s.maxY = r + 1 == l.rows ? Y2 : Y1 + (r + 1) * l.PH;
+      s.minX = X1 + c * l.SX;
+      s.maxX = c + 1 == l.columns ? X2 : X1 + (c + 1) * l.SX + l.OX;
+      s.minY = Y1 + r * l.SY;
+      s.maxY = r + 1 == l.rows ? Y2 : Y1 + (r + 1) * l.SY + l.OY;
       l.sheets.push_back(s);
     }
   }
@@ -94,13 +117,20 @@ PartitionLines PartitionGrid(const SheetLayout& layout) {
       !std::isfinite(layout.Y1) || !std::isfinite(layout.Y2))
     return g;
   const bool full = layout.error.empty();
+  // Each sheet's far edge lies a strip beyond its neighbour's near edge.
   if (full)
-    for (int c = 0; c < layout.columns; ++c) g.xs.push_back(layout.X1 + c * layout.PW);
+    for (int c = 0; c < layout.columns; ++c) {
+      g.xs.push_back(layout.X1 + c * layout.SX);
+      if (layout.OX > 0 && c > 0) g.xs.push_back(layout.X1 + c * layout.SX + layout.OX);
+    }
   else
     g.xs.push_back(layout.X1);
   g.xs.push_back(layout.X2);
   if (full)
-    for (int r = 0; r < layout.rows; ++r) g.ys.push_back(layout.Y1 + r * layout.PH);
+    for (int r = 0; r < layout.rows; ++r) {
+      g.ys.push_back(layout.Y1 + r * layout.SY);
+      if (layout.OY > 0 && r > 0) g.ys.push_back(layout.Y1 + r * layout.SY + layout.OY);
+    }
   else
     g.ys.push_back(layout.Y1);
   g.ys.push_back(layout.Y2);

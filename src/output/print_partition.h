@@ -25,18 +25,24 @@ struct Sheet {
 struct SheetLayout {
   double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;  // the partition
   double PW = 0, PH = 0;                  // world size of one sheet
+  double OX = 0, OY = 0;                  // world width of the strip two neighbours share
+  double SX = 0, SY = 0;                  // from one sheet's edge to its neighbour's: PW - OX, PH - OY
   int columns = 0, rows = 0;
   std::vector<Sheet> sheets;  // print order: columns from the smallest x, in a column from the smallest y up
   std::string error;          // German; when set there is nothing to print
 };
 
 // The sheets of the area at 1:scale on a page of pageWidthMm by pageHeightMm.
-// Neighbouring sheets share their edge exactly.
+// Without overlap neighbouring sheets share their edge exactly. With overlapMm of paper
+// (less than half a page; more is taken as none) each sheet still shows a whole page,
+// and neighbours share a strip of overlapMm x scale of the plan: the partition then
+// holds trunc((span - strip) / step) + 1 sheets, centred, as it does without.
 SheetLayout LayoutSheets(double X1, double Y1, double X2, double Y2, double scale, double pageWidthMm,
-                         double pageHeightMm);
+                         double pageHeightMm, double overlapMm = 0);
 
 // The grid lines the preview shows for a partition: x at every sheet edge from X1
-// to X2, y likewise. With more sheets than kMaxSheets only the outer frame.
+// to X2 (both edges of every shared strip), y likewise. With more sheets than
+// kMaxSheets only the outer frame.
 struct PartitionLines {
   std::vector<double> xs, ys;
 };

@@ -162,10 +162,14 @@ void DrawPlan(TScaleScreen& view, const RenderInput& in) {
   c.pen.color = kBlack;
   if (in.gridOn) view.DrawGridDots(in.gridX, in.gridY);
   c.BeginBatch();
-  if (in.plan && in.sketch && c.drawAsSeen)
+  if (in.plan && in.sketch && c.drawAsSeen) {
     DrawSketched(view, in);
-  else if (in.plan)
+  } else if (in.plan && in.only) {
+    for (std::uint32_t i : *in.only)
+      if (i < in.plan->size()) DrawObject(view, *(*in.plan)[i], in.layers);
+  } else if (in.plan) {
     for (const ObjPtr& o : *in.plan) DrawObject(view, *o, in.layers);
+  }
   c.EndBatch();
   if (in.selection)
     for (TZefObj* o : *in.selection) o->DrawSelected(view);

@@ -71,6 +71,9 @@ struct RenderInput {
   const TZefDriveList* routeBeingPicked = nullptr;
   // The window only: what lies where (null: every object is drawn).
   const PlanSketch* sketch = nullptr;
+  // When set, only these objects of plan are drawn (indices into it, ascending): a printed sheet
+  // draws what lies on it and leaves the rest of a large plan alone.
+  const std::vector<std::uint32_t>* only = nullptr;
 };
 
 // One pass over the plan in list order. On the screen (a canvas that draws as seen) pieces and texts

@@ -2,6 +2,10 @@
 #include "ui/print_preview.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,7 +103,12 @@ TPrintPreview::TPrintPreview(Editor& editor, QPrinter& printer, QWidget* parent)
   cancelBtn_->setObjectName("CancelBtn");
   cancelBtn_->setToolTip("Drucken abbrechen");
   cancelBtn_->setAutoDefault(false);
-  for (QPushButton* b : {printBtn_, cancelBtn_}) b->setFixedSize(75, 25);
+  sheetsBtn_ = new QPushButton("Blätter...", panel_);
+  sheetsBtn_->setObjectName("SheetOptionsBtn");
+  sheetsBtn_->setToolTip("Überlappung, Passkreuze, Nachbarblätter, Prüfmaß, Seitenübersicht");
+  sheetsBtn_->setAutoDefault(false);
+  for (QPushButton* b : {printBtn_, cancelBtn_, sheetsBtn_}) b->setFixedSize(75, 25);
+  connect(sheetsBtn_, &QPushButton::clicked, this, [this] { SheetOptionsClick(); });
 
   connect(printBtn_, &QPushButton::clicked, this, [this] { PrintBtnClick(); });
   connect(cancelBtn_, &QPushButton::clicked, this, [this] { reject(); });
@@ -140,6 +149,8 @@ void TPrintPreview::PlaceControls() {
   optionButton_->move(45, h - 96);
   printBtn_->move(5, h - 64);
   cancelBtn_->move(5, h - 32);
+  // Above the controls whose places are fixed from the bottom.
+  sheetsBtn_->move(5, std::min(10, h - 262));
 }
 
 void TPrintPreview::AdjustForm() {
@@ -216,7 +227,8 @@ void TPrintPreview::ShowPartition(TScaleScreen& view) {
   double x1, y1, x2, y2, w, h;
   editor_.PlanExtents(x1, y1, x2, y2);
   PageSize(w, h);
-  const PartitionLines grid = PartitionGrid(LayoutSheets(x1, y1, x2, y2, PrintScale, w, h));
+  const PartitionLines grid =
+      PartitionGrid(LayoutSheets(x1, y1, x2, y2, PrintScale, w, h, SheetAidsOf(editor_.Settings).overlapMm));
   if (grid.xs.empty() || grid.ys.empty()) return;
   view.canvas->pen.mode = PenMode::Copy;
   view.SetPen(kBlack, 1, PenStyle::Solid);
@@ -331,6 +343,51 @@ void TPrintPreview::OptionSpeedButtonClick() {
   box_->update();
 }
 
+void TPrintPreview::SheetOptionsClick() {
+  SheetAids aids = SheetAidsOf(editor_.Settings);
+  QDialog dialog(this);
+  dialog.setObjectName("SheetOptionsDlg");
+  dialog.setWindowTitle("Blätter zum Zusammenkleben");
+  auto* form = new QFormLayout(&dialog);
+  auto* overlap = new QDoubleSpinBox(&dialog);
+  overlap->setObjectName("OverlapEdit");
+  overlap->setRange(0, kMaxOverlapMm);
+  overlap->setDecimals(1);
+  overlap->setSuffix(" mm");
+  overlap->setValue(aids.overlapMm);
+  overlap->setToolTip("Papier, das benachbarte Blätter gemeinsam zeigen; 0 für keine Überlappung");
+  form->addRow("Überlappung:", overlap);
+  const auto check = [&](const char* name, const char* text, bool on) {
+    auto* box = new QCheckBox(text, &dialog);
+    box->setObjectName(name);
+    box->setChecked(on);
+    form->addRow(box);
+    return box;
+  };
+  QCheckBox* marks = check("MarksCheck", "Passkreuze in der Überlappung", aids.marks);
+  QCheckBox* neighbours = check("NeighboursCheck", "Nachbarblätter an den Rändern nennen", aids.neighbours);
+  QCheckBox* calibration = check("CalibrationCheck", "Prüfmaß (100 mm) drucken", aids.calibration);
+  QCheckBox* pageMap = check("PageMapCheck", "Seitenübersicht als letzte Seite", aids.pageMap);
+  QCheckBox* all = check("AllSheetsCheck", "Alle Blätter drucken, auch leere", aids.allSheets);
+  auto* buttons = new QDialogButtonBox(&dialog);
+  QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+  ok->setObjectName("OKBtn");
+  buttons->addButton("Abbrechen", QDialogButtonBox::RejectRole)->setObjectName("CancelBtn");
+  form->addRow(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  if (dialog.exec() != QDialog::Accepted) return;
+  aids.overlapMm = overlap->value();
+  aids.marks = marks->isChecked();
+  aids.neighbours = neighbours->isChecked();
+  aids.calibration = calibration->isChecked();
+  aids.pageMap = pageMap->isChecked();
+  aids.allSheets = all->isChecked();
+  StoreSheetAids(aids, editor_.Settings);
+  paintPending_ = true;
+  box_->update();
+}
+
 void TPrintPreview::PrintBtnClick() {
   bool selection = false;
   if (!printDialog(printer_, SelectionExists(), selection)) return;
@@ -341,6 +398,7 @@ void TPrintPreview::PrintBtnClick() {
   request.areaY1 = PrintArea[1];
   request.areaX2 = PrintArea[2];
   request.areaY2 = PrintArea[3];
+  request.aids = SheetAidsOf(editor_.Settings);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const std::string error =
       PrintPlanSheets(printer_, request, editor_.MakeRenderInput(false), PrintDisplayOf(editor_.Settings));

@@ -45,6 +45,9 @@ class TPrintPreview : public QDialog {
   std::function<void(const std::string& text)> showMessage;
 
   void PrintBtnClick();
+  // "Blätter...": overlap, registration crosses, neighbour names, calibration bar, page map and
+  // whether empty sheets are printed; kept in the program's settings.
+  void SheetOptionsClick();
   void LayerSpeedButtonClick();
   void OptionSpeedButtonClick();
 
@@ -81,6 +84,7 @@ class TPrintPreview : public QDialog {
   QToolButton* optionButton_ = nullptr;
   QPushButton* printBtn_ = nullptr;
   QPushButton* cancelBtn_ = nullptr;
+  QPushButton* sheetsBtn_ = nullptr;
   TLayerDialog* layerDialog_ = nullptr;
 
   QImage image_;

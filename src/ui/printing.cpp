@@ -8,6 +8,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "output/parts_list.h"
@@ -34,6 +36,13 @@ class QtSheetPrinter : public SheetPrinter {
       return nullptr;
     }
     return canvas_.get();
+  }
+
+  void UnicodeText(Canvas& canvas, int x, int y, const std::string& utf8) override {
+    static_cast<QtCanvas&>(canvas).TextOutUnicode(x, y, QString::fromStdString(utf8));
+  }
+  int UnicodeTextWidth(Canvas& canvas, const std::string& utf8) override {
+    return static_cast<QtCanvas&>(canvas).TextWidthUnicode(QString::fromStdString(utf8));
   }
 
   bool EndSheet() override {
@@ -67,6 +76,7 @@ std::string PdfFileOf(const QPrinter& printer) { return QFile::encodeName(printe
 // The sheets of the request on the printer's page; a German message when there is nothing to print.
 std::string PlanSheets(const QPrinter& printer, PrintRequest request, const RenderInput& input, PrintPlan& plan) {
   PrintablePageMm(printer, request.pageWidthMm, request.pageHeightMm);
+  request.pixelsPerMm = (printer.resolution() > 0 ? printer.resolution() : 1) / 25.4;
   Bounds box;
   const bool hasExtent = input.plan && PrintExtent(*input.plan, input.layers, box);
   plan = MakePrintPlan(request, hasExtent, box);
@@ -124,6 +134,26 @@ PrintDisplay PrintDisplayOf(const ZefSettings& s) {
   d.TextSize = s.TextSize;
   d.GridMinPixels = s.GridMinPixels;
   return d;
+}
+
+SheetAids SheetAidsOf(const ZefSettings& s) {
+  SheetAids a;
+  a.overlapMm = std::isfinite(s.PrintOverlap) ? std::clamp(s.PrintOverlap, 0.0, kMaxOverlapMm) : 0.0;
+  a.marks = s.PrintMarks;
+  a.neighbours = s.PrintNeighbours;
+  a.calibration = s.PrintCalibration;
+  a.pageMap = s.PrintPageMap;
+  a.allSheets = s.PrintAllSheets;
+  return a;
+}
+
+void StoreSheetAids(const SheetAids& a, ZefSettings& s) {
+  s.PrintOverlap = a.overlapMm;
+  s.PrintMarks = a.marks;
+  s.PrintNeighbours = a.neighbours;
+  s.PrintCalibration = a.calibration;
+  s.PrintPageMap = a.pageMap;
+  s.PrintAllSheets = a.allSheets;
 }
 
 std::string PrintPlanSheets(QPrinter& printer, PrintRequest request, const RenderInput& input,

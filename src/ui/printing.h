@@ -27,6 +27,10 @@ bool NoPrinterInstalled();
 // The display settings of the plan window, for paper.
 PrintDisplay PrintDisplayOf(const ZefSettings& settings);
 
+// The aids to taping sheets together as the settings keep them.
+SheetAids SheetAidsOf(const ZefSettings& settings);
+void StoreSheetAids(const SheetAids& aids, ZefSettings& settings);
+
 // How the sheets of a printout reach the device: chosen by the device (a job per sheet on
 // a printer, one document for a file), or either way on purpose.
 enum class SheetJobs { ByDevice, OnePerSheet, OneDocument };

@@ -245,6 +245,21 @@ void QtCanvas::EraseText(int x, int y, const QString& s) {
   }
 }
 
+void QtCanvas::TextOutUnicode(int x, int y, const QString& text) {
+  if (text.isEmpty()) return;
+  FlushLines();
+  ApplyFont();
+  ApplyMode(PenMode::Copy);
+  appliedPen_.reset();
+  painter_.setPen(ToQColor(font.color));
+  painter_.drawText(x, y + metrics_->ascent(), text);
+}
+
+int QtCanvas::TextWidthUnicode(const QString& text) {
+  ApplyFont();
+  return metrics_->horizontalAdvance(text);
+}
+
 int QtCanvas::TextWidth(const std::string& text) {
   ApplyFont();
   return metrics_->horizontalAdvance(FromCp1252(text));

@@ -34,13 +34,19 @@ class QtCanvas : public Canvas {
   void TextOut(int x, int y, const std::string& text) override;
   int TextWidth(const std::string& text) override;
   int TextHeight(const std::string& text) override;
+  // Texts beyond Windows-1252 (arrows), in the canvas's font and colour, top left at (x, y);
+  // a character the font lacks is taken from another font that has it.
+  void TextOutUnicode(int x, int y, const QString& text);
+  int TextWidthUnicode(const QString& text);
   PixelRect ClipRect() const override { return clip_; }
   DeviceMetrics Metrics() const override;
   // On the window's image, thin solid lines that replace pixels are collected and handed to the
   // painter together, at a fraction of the cost per line. The painter then may leave a line's
-  // first pixel in or out differently from a line drawn alone, so only the window, which draws
-  // as seen anyway, collects; previews and printouts are drawn line by line.
-  void BeginBatch() override { batching_ = image_ != nullptr && drawAsSeen; }
+  // first pixel in or out differently from a line drawn alone, so of the images only the window,
+  // which draws as seen anyway, collects; previews are drawn line by line. On paper and in PDF
+  // (no image) lines have no pixels to differ in: there they are collected too, and a PDF page
+  // then strokes them as one path instead of one path each.
+  void BeginBatch() override { batching_ = image_ != nullptr ? drawAsSeen : device_->devType() != QInternal::Image; }
   void EndBatch() override {
     FlushLines();
     batching_ = false;

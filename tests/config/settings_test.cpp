@@ -115,7 +115,15 @@ TEST_F(SettingsFileTest, MissingFileGivesDefaultsAndIsCreatedWithEveryKey) {
             "\n"
             "[Bibliotheken]\n"
             "Schienenbibliothek=\n"
-            "Zubehörbibliothek=\n");
+            "Zubehörbibliothek=\n"
+            "\n"
+            "[Drucken]\n"
+            "Überlappung=10.00\n"
+            "Passkreuze=ein\n"
+            "Nachbarblätter=ein\n"
+            "Prüfmaß=ein\n"
+            "Seitenübersicht=ein\n"
+            "AlleBlätter=aus\n");
 
   ZefSettings expected;
   expected.TrackLibraryDir = "/opt/Zefkon/LIB/";
@@ -209,6 +217,19 @@ TEST_F(SettingsFileTest, EachKindOfValueReadsAndIsWrittenBackNormalised) {
       {"Bildschirm", "Rasteraus", "99999999999", [](auto& s) { EXPECT_EQ(s.GridMinPixels, 5); }, "5"},
       {"Bildschirm", "Schriftlänge", "3", [](auto& s) { EXPECT_EQ(s.NameSize, 3); }, "3"},
       {"Bildschirm", "Schriftlänge", "70000", [](auto& s) { EXPECT_EQ(s.NameSize, 10); }, "10"},
+      // The printed sheets' overlap: millimetres, brought into 0 to 50.
+      {"Drucken", "Überlappung", "15.5", [](auto& s) { EXPECT_EQ(s.PrintOverlap, 15.5); }, "15.50"},
+      {"Drucken", "Überlappung", "70", [](auto& s) { EXPECT_EQ(s.PrintOverlap, 50.0); }, "50.00"},
+      {"Drucken", "Überlappung", "-3", [](auto& s) { EXPECT_EQ(s.PrintOverlap, 0.0); }, " 0.00"},
+      {"Drucken", "Überlappung", "1e999", [](auto& s) { EXPECT_EQ(s.PrintOverlap, 10.0); }, "10.00"},
+      // The printing aids are off only for "aus"; the empty sheets are printed only for "ein".
+      {"Drucken", "Passkreuze", "aus", [](auto& s) { EXPECT_FALSE(s.PrintMarks); }, "aus"},
+      {"Drucken", "Passkreuze", "nein", [](auto& s) { EXPECT_TRUE(s.PrintMarks); }, "ein"},
+      {"Drucken", "Nachbarblätter", "AUS", [](auto& s) { EXPECT_FALSE(s.PrintNeighbours); }, "AUS"},
+      {"Drucken", "Prüfmaß", "aus", [](auto& s) { EXPECT_FALSE(s.PrintCalibration); }, "aus"},
+      {"Drucken", "Seitenübersicht", "Aus", [](auto& s) { EXPECT_FALSE(s.PrintPageMap); }, "Aus"},
+      {"Drucken", "AlleBlätter", "EIN", [](auto& s) { EXPECT_TRUE(s.PrintAllSheets); }, "EIN"},
+      {"Drucken", "AlleBlätter", "ja", [](auto& s) { EXPECT_FALSE(s.PrintAllSheets); }, "aus"},
       // Folders keep their case and always end with "/".
       {"Verzeichnisse", "Daten", "/home/anna/gleisplaene/",
        [](auto& s) { EXPECT_EQ(s.DataDir, "/home/anna/gleisplaene/"); }, "/home/anna/gleisplaene/"},
@@ -260,6 +281,12 @@ ZefSettings UnusualSettings() {
   s.TextSize = 1.5;
   s.CurrentLibrary = "MÄRKLIN C";
   s.CurrentSymbolLibrary = "Bäume";
+  s.PrintOverlap = 22.5;
+  s.PrintMarks = false;
+  s.PrintNeighbours = false;
+  s.PrintCalibration = false;
+  s.PrintPageMap = false;
+  s.PrintAllSheets = true;
   return s;
 }
 
@@ -301,6 +328,11 @@ TEST_F(SettingsFileTest, SavingWritesEveryChoiceAsItsWord) {
       {[](auto& s) { s.NameSize = -2; }, "Bildschirm", "Schriftlänge", "-2"},
       {[](auto& s) { s.DataDir = "/home/anna/plaene"; }, "Verzeichnisse", "Daten", "/home/anna/plaene/"},
       {[](auto& s) { s.DataDir = ""; }, "Verzeichnisse", "Daten", ""},
+      {[](auto& s) { s.PrintOverlap = 0; }, "Drucken", "Überlappung", " 0.00"},
+      {[](auto& s) { s.PrintOverlap = 80; }, "Drucken", "Überlappung", "50.00"},
+      {[](auto& s) { s.PrintMarks = false; }, "Drucken", "Passkreuze", "aus"},
+      {[](auto& s) { s.PrintPageMap = false; }, "Drucken", "Seitenübersicht", "aus"},
+      {[](auto& s) { s.PrintAllSheets = true; }, "Drucken", "AlleBlätter", "ein"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key + "=" + c.written);

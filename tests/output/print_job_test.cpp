@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "output/output_plans.h"
 #include "support/recording_canvas.h"
 
@@ -10,6 +12,7 @@ namespace zefkon {
 namespace {
 
 using testing::NamedStraight;
+using testing::Label;
 using testing::RecordingCanvas;
 
 // Pages on recording canvases of 1000 x 1400 pixels (a 200 x 280 mm page at 5 px/mm).
@@ -141,6 +144,75 @@ TEST(PrintPages, InfoTopLeftThenThePlanMappedOntoTheWholePage) {
   EXPECT_EQ(crossing, 2);
   for (const auto& page : printer.pages)
     for (const auto& s : page->segments) EXPECT_EQ(s.pen.mode, PenMode::Copy) << "no inverting highlight on paper";
+}
+
+// A sheet draws what reaches it, measured as drawn: a name whose point lies on the first sheet but
+// whose letters reach over the edge is drawn on both; a straight's sleepers count with their length.
+// A sheet that nothing reaches is left out unless every sheet is asked for.
+TEST(PrintPages, ASheetDrawsWhatReachesItAndNothingElse) {
+  OwnedList plan;
+  plan.push_back(std::make_unique<TZefLine>(kBlack, 0, 0, 10, 0, 1));      // on the first sheet only
+  plan.push_back(std::make_unique<TZefLine>(kBlack, 590, 0, 600, 0, 1));  // on the last only
+  plan.push_back(testing::Label("G1234567", 298, 100));                    // sheet 2 ends at x 300
+  plan.push_back(NamedStraight("", 155, -14, 20));                         // sleepers reach down to -29
+  RenderInput in;
+  in.plan = &plan;
+  Bounds box;
+  ASSERT_TRUE(PrintExtent(plan, LayerSettings{}, box));
+  PrintRequest request = Request(1);
+  request.pixelsPerMm = 5;
+  const PrintPlan p = MakePrintPlan(request, true, box);  // 600 wide: 4 columns of 200 from -100, one row
+  ASSERT_EQ(p.pages.size(), 4u);
+  ASSERT_DOUBLE_EQ(p.pages[1].maxX, 300);
+  RecordingPrinter printer;
+  ASSERT_EQ(PrintPages(p, printer, in, PrintDisplay{}), "");
+  ASSERT_EQ(printer.pages.size(), 4u);
+  const auto named = [](const RecordingCanvas& c) {
+    return std::ranges::count_if(c.texts, [](const auto& t) { return t.text == "G1234567"; });
+  };
+  EXPECT_EQ(named(*printer.pages[0]), 0);
+  EXPECT_EQ(named(*printer.pages[1]), 1);
+  EXPECT_EQ(named(*printer.pages[2]), 1) << "the letters reach over the edge at x 300";
+  EXPECT_EQ(named(*printer.pages[3]), 0);
+  // Nothing else reaches the third sheet (the origin's mark lies far off its paper).
+  for (const auto& seg : printer.pages[2]->segments)
+    EXPECT_TRUE(std::max(seg.x1, seg.x2) < 0 || std::min(seg.x1, seg.x2) > 1000);
+
+  // Moved so that only its sleepers reach the first row of a two-row printout.
+  OwnedList tall;
+  tall.push_back(std::make_unique<TZefLine>(kBlack, 0, 0, 10, 0, 1));
+  tall.push_back(std::make_unique<TZefLine>(kBlack, 0, 500, 10, 500, 1));
+  tall.push_back(NamedStraight("", 50, 264, 20));  // rows meet at y 250; the sleepers reach down to 249
+  in.plan = &tall;
+  ASSERT_TRUE(PrintExtent(tall, LayerSettings{}, box));
+  const PrintPlan rows = MakePrintPlan(request, true, box);
+  ASSERT_EQ(rows.pages.size(), 2u);
+  ASSERT_DOUBLE_EQ(rows.pages[0].maxY, 250);
+  RecordingPrinter two;
+  ASSERT_EQ(PrintPages(rows, two, in, PrintDisplay{}), "");
+  ASSERT_EQ(two.pages.size(), 2u);
+  const auto sleeperEnds = [](const RecordingCanvas& c) {
+    // On the first sheet y 250 is pixel 0 and y 249 is pixel 5: the sleepers' lower ends.
+    return std::ranges::count_if(c.segments, [](const auto& s) { return s.y1 == 5 && s.y2 == 5; });
+  };
+  EXPECT_GT(sleeperEnds(*two.pages[0]), 0);
+
+  // Nothing on the middle sheets of a long empty stretch: left out, unless all are asked for.
+  OwnedList apart;
+  apart.push_back(std::make_unique<TZefLine>(kBlack, 0, 0, 10, 0, 1));
+  apart.push_back(std::make_unique<TZefLine>(kBlack, 990, 0, 1000, 0, 1));
+  in.plan = &apart;
+  ASSERT_TRUE(PrintExtent(apart, LayerSettings{}, box));
+  const PrintPlan far = MakePrintPlan(request, true, box);
+  ASSERT_EQ(far.pages.size(), 6u);
+  RecordingPrinter some;
+  ASSERT_EQ(PrintPages(far, some, in, PrintDisplay{}), "");
+  EXPECT_EQ(some.pages.size(), 2u);
+  PrintRequest all = request;
+  all.aids.allSheets = true;
+  RecordingPrinter every;
+  ASSERT_EQ(PrintPages(MakePrintPlan(all, true, box), every, in, PrintDisplay{}), "");
+  EXPECT_EQ(every.pages.size(), 6u);
 }
 
 TEST(PrintPages, AFailingDeviceStopsThePrintout) {

@@ -98,6 +98,42 @@ TEST(LayoutSheets, RefusesWhatCannotBePrinted) {
   EXPECT_EQ(most.sheets.size(), 5000u);
 }
 
+// Neighbours share a strip of the overlap times the scale; the partition is the span less one strip
+// in whole steps plus one sheet, centred as without overlap. A strip of half a page or more is none.
+TEST(LayoutSheets, NeighboursShareAStripOfTheOverlap) {
+  const SheetLayout l = LayoutSheets(0, 0, 2400, 1200, 10, 200, 100, 10);
+  ASSERT_TRUE(l.error.empty());
+  EXPECT_DOUBLE_EQ(l.OX, 100);
+  EXPECT_DOUBLE_EQ(l.SX, 1900);
+  ASSERT_EQ(l.columns, 2);
+  ASSERT_EQ(l.rows, 2);
+  EXPECT_DOUBLE_EQ(l.X1, -750);
+  EXPECT_DOUBLE_EQ(l.X2, 3150);
+  EXPECT_DOUBLE_EQ(l.Y1, -350);
+  EXPECT_DOUBLE_EQ(l.Y2, 1550);
+  // Every sheet is a whole page; the next one starts a strip before it ends.
+  for (const Sheet& s : l.sheets) {
+    EXPECT_DOUBLE_EQ(s.maxX - s.minX, 2000);
+    EXPECT_DOUBLE_EQ(s.maxY - s.minY, 1000);
+  }
+  EXPECT_DOUBLE_EQ(l.sheets[0].maxX - l.sheets[2].minX, 100);
+  EXPECT_DOUBLE_EQ(l.sheets[0].maxY - l.sheets[1].minY, 100);
+  const PartitionLines g = PartitionGrid(l);
+  EXPECT_EQ(g.xs, (std::vector<double>{-750, 1150, 1250, 3150}));
+  EXPECT_EQ(g.ys, (std::vector<double>{-350, 550, 650, 1550}));
+  // Less than a sheet is one sheet; a whole sheet gets two, as without overlap; two sheets less
+  // their shared strip is the most that two hold.
+  EXPECT_EQ(LayoutSheets(0, 0, 1999, 100, 10, 200, 100, 10).columns, 1);
+  EXPECT_EQ(LayoutSheets(0, 0, 2000, 100, 10, 200, 100, 10).columns, 2);
+  EXPECT_EQ(LayoutSheets(0, 0, 3899, 100, 10, 200, 100, 10).columns, 2);
+  EXPECT_EQ(LayoutSheets(0, 0, 3900, 100, 10, 200, 100, 10).columns, 3);
+  for (double none : {0.0, 50.0, -5.0}) {
+    const SheetLayout edge = LayoutSheets(0, 0, 2400, 1200, 10, 200, 100, none);
+    EXPECT_EQ(edge.OX, 0) << none;
+    EXPECT_DOUBLE_EQ(edge.sheets[0].maxX, edge.sheets[edge.rows].minX) << none;
+  }
+}
+
 TEST(PartitionGrid, LinesAtEverySheetEdgeOrOnlyTheFrame) {
   const SheetLayout l = LayoutSheets(0, 0, 2400, 1200, 10, 200, 100);
   const PartitionLines g = PartitionGrid(l);

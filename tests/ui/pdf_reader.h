@@ -16,14 +16,20 @@ struct PdfSegment {
   double x1, y1, x2, y2;  // millimetres from the page's top left corner, y down
 };
 
+struct PdfTextPlace {
+  double x = 0, y = 0;   // millimetres from the page's top left corner to the first glyph's baseline origin
+  bool notdef = false;   // a glyph was shown as the font's missing-glyph box (code 0)
+};
+
 struct PdfPage {
   double widthMm = 0, heightMm = 0;  // the media box
   std::vector<PdfSegment> segments;
   std::vector<std::string> texts;  // one per text object, UTF-8
+  std::vector<PdfTextPlace> places;  // where each of texts begins
 };
 
 // Enough of PDF for the files Qt writes: objects, Flate streams, content streams
-// with cm, q, Q, m, l, re and text shown with Tj through a ToUnicode map.
+// with cm, q, Q, m, l, re and text placed with Tm and Td and shown with Tj through a ToUnicode map.
 class PdfReader {
  public:
   explicit PdfReader(const QString& path) {
@@ -170,6 +176,9 @@ class PdfReader {
     double cx = 0, cy = 0;
     const std::map<int, std::string>* font = nullptr;
     std::string text;
+    Matrix textMatrix = {1, 0, 0, 1, 0, 0}, lineMatrix = textMatrix;
+    PdfTextPlace place;
+    bool placed = false;
     auto toMm = [&](double x, double y, double& mx, double& my) {
       const double px = ctm[0] * x + ctm[2] * y + ctm[4], py = ctm[1] * x + ctm[3] * y + ctm[5];
       mx = px * 25.4 / 72;
@@ -221,17 +230,34 @@ class PdfReader {
         page.segments.push_back(s);
       } else if (token == "BT") {
         text.clear();
+        textMatrix = lineMatrix = {1, 0, 0, 1, 0, 0};
+        place = PdfTextPlace{};
+        placed = false;
+      } else if (token == "Tm" && operands.size() >= 6) {
+        textMatrix = lineMatrix = {number(6), number(5), number(4), number(3), number(2), number(1)};
+      } else if (token == "Td" && operands.size() >= 2) {
+        const double tx = number(2), ty = number(1);
+        lineMatrix[4] += tx * lineMatrix[0] + ty * lineMatrix[2];
+        lineMatrix[5] += tx * lineMatrix[1] + ty * lineMatrix[3];
+        textMatrix = lineMatrix;
       } else if (token == "Tf" && operands.size() >= 2) {
         const auto it = fonts.find(QString::fromLatin1(operands[operands.size() - 2].mid(1)));
         font = it == fonts.end() ? nullptr : &it->second;
       } else if (token == "Tj" && !operands.empty() && font) {
+        if (!placed) {
+          toMm(textMatrix[4], textMatrix[5], place.x, place.y);
+          placed = true;
+        }
         const QByteArray hex = operands.back().mid(1, operands.back().size() - 2);
+        for (qsizetype k = 0; k + 4 <= hex.size(); k += 4)
+          if (hex.mid(k, 4).toInt(nullptr, 16) == 0) place.notdef = true;
         for (qsizetype k = 0; k + 4 <= hex.size(); k += 4) {
           const auto g = font->find(hex.mid(k, 4).toInt(nullptr, 16));
           if (g != font->end()) text += g->second == "\t" ? " " : g->second;
         }
       } else if (token == "ET") {
         page.texts.push_back(text);
+        page.places.push_back(place);
       }
       operands.clear();
     }

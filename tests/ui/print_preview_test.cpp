@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -212,11 +214,15 @@ TEST_F(PreviewTest, PrintingWritesEverySheetIntoOneFile) {
   PrintablePageMm(printer_, pw, ph);
   Bounds box;
   ASSERT_TRUE(PrintExtent(editor_.PlanList, editor_.Layers, box));
-  const SheetLayout layout = LayoutSheets(box.MinX, box.MinY, box.MaxX, box.MaxY, 5, pw, ph);
+  // The sheets share the overlap the settings keep; the page map comes last.
+  const SheetLayout layout =
+      LayoutSheets(box.MinX, box.MinY, box.MaxX, box.MaxY, 5, pw, ph, editor_.Settings.PrintOverlap);
   ASSERT_GT(layout.sheets.size(), 1u);
   const std::vector<testing::PdfPage> pages = testing::PdfReader(dir_.filePath("out.pdf")).Pages();
-  ASSERT_EQ(pages.size(), layout.sheets.size());
-  EXPECT_EQ(pages.back().texts.front(), SheetInfoText(layout.sheets.back().row, layout.sheets.back().column));
+  ASSERT_EQ(pages.size(), layout.sheets.size() + 1);
+  EXPECT_EQ(pages[pages.size() - 2].texts.front(),
+            SheetInfoText(layout.sheets.back().row, layout.sheets.back().column));
+  EXPECT_EQ(pages.back().texts.front(), "Seitenübersicht");
   EXPECT_TRUE(preview_.isVisible());
 
   // The dragged area as the print range: one sheet around a small area.
@@ -224,6 +230,49 @@ TEST_F(PreviewTest, PrintingWritesEverySheetIntoOneFile) {
   chooseSelection_ = true;
   Find<QPushButton>(&preview_, "PrintBtn")->click();
   EXPECT_EQ(testing::PdfReader(dir_.filePath("out.pdf")).Pages().size(), 1u);
+}
+
+// "Blätter..." changes the aids the program keeps in its settings, and the next printout follows them.
+TEST_F(PreviewTest, TheSheetOptionsAreKeptAndPrinted) {
+  ShowAt(640, 480);
+  TypeScale("5");
+  EXPECT_EQ(SheetAidsOf(editor_.Settings), kSheetAidsOffered);
+  QTimer::singleShot(0, [] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->objectName(), "SheetOptionsDlg");
+    Find<QDoubleSpinBox>(dialog, "OverlapEdit")->setValue(0);
+    Find<QCheckBox>(dialog, "PageMapCheck")->setChecked(false);
+    Find<QCheckBox>(dialog, "MarksCheck")->setChecked(false);
+    Find<QPushButton>(dialog, "OKBtn")->click();
+  });
+  Find<QPushButton>(&preview_, "SheetOptionsBtn")->click();
+  EXPECT_EQ(editor_.Settings.PrintOverlap, 0);
+  EXPECT_FALSE(editor_.Settings.PrintPageMap);
+  EXPECT_FALSE(editor_.Settings.PrintMarks);
+  EXPECT_TRUE(editor_.Settings.PrintNeighbours);
+
+  acceptDialog_ = true;
+  Find<QPushButton>(&preview_, "PrintBtn")->click();
+  ASSERT_TRUE(messages_.empty()) << messages_.front();
+  double pw, ph;
+  PrintablePageMm(printer_, pw, ph);
+  Bounds box;
+  ASSERT_TRUE(PrintExtent(editor_.PlanList, editor_.Layers, box));
+  const SheetLayout edgeToEdge = LayoutSheets(box.MinX, box.MinY, box.MaxX, box.MaxY, 5, pw, ph);
+  const std::vector<testing::PdfPage> pages = testing::PdfReader(dir_.filePath("out.pdf")).Pages();
+  ASSERT_EQ(pages.size(), edgeToEdge.sheets.size());
+  EXPECT_EQ(pages.back().texts.front(), SheetInfoText(edgeToEdge.sheets.back().row, edgeToEdge.sheets.back().column));
+
+  // Cancelled, nothing changes.
+  QTimer::singleShot(0, [] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    Find<QCheckBox>(dialog, "AllSheetsCheck")->setChecked(true);
+    Find<QPushButton>(dialog, "CancelBtn")->click();
+  });
+  Find<QPushButton>(&preview_, "SheetOptionsBtn")->click();
+  EXPECT_FALSE(editor_.Settings.PrintAllSheets);
 }
 
 TEST_F(PreviewTest, AnEmptyPlanPrintsNothingAndSaysSo) {

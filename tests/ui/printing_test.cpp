@@ -100,14 +100,16 @@ TEST_F(PdfPrint, OneToOneMeasuresTrueOnEverySheet) {
     const SheetLayout layout = LayoutSheets(-20, -50, 520, 250, 1, pageW, pageH);
     ASSERT_EQ(pages.size(), layout.sheets.size());
 
-    auto inside = [](double v, double lo, double hi) { return v > lo && v < hi; };
     int straightsSeen = 0, straightsWanted = 0;
     for (size_t p = 0; p < pages.size(); ++p) {
       const Sheet& sheet = layout.sheets[p];
-      // A line is handed to the page when one of its coordinates lies in the sheet's
-      // range, whether or not it reaches the paper.
-      if (inside(0, sheet.minX, sheet.maxX) || inside(100, sheet.minX, sheet.maxX) || inside(0, sheet.minY, sheet.maxY))
-        straightsWanted += 4;
+      // An object is drawn on a sheet when what it draws meets the sheet: the straight's
+      // sleepers reach 15 mm to either side of its centre line.
+      const auto meets = [&](double x1, double y1, double x2, double y2) {
+        return std::max(x1, x2) >= sheet.minX && std::min(x1, x2) <= sheet.maxX && std::max(y1, y2) >= sheet.minY &&
+               std::min(y1, y2) <= sheet.maxY;
+      };
+      if (meets(0, -15, 100, 15)) straightsWanted += 4;
       // The paper's printable corner is the sheet's upper left corner in the world.
       auto world = [&](double mx, double my, double& wx, double& wy) {
         wx = sheet.minX + (mx - kMarginMm);
@@ -125,8 +127,7 @@ TEST_F(PdfPrint, OneToOneMeasuresTrueOnEverySheet) {
           ++straightsSeen;
       }
       for (const Line& want : kLines) {
-        const bool shown = inside(want.x1, sheet.minX, sheet.maxX) || inside(want.x2, sheet.minX, sheet.maxX) ||
-                           inside(want.y1, sheet.minY, sheet.maxY) || inside(want.y2, sheet.minY, sheet.maxY);
+        const bool shown = meets(want.x1, want.y1, want.x2, want.y2);
         if (!shown) continue;
         bool found = false;
         for (const Line& d : drawn)
@@ -137,7 +138,7 @@ TEST_F(PdfPrint, OneToOneMeasuresTrueOnEverySheet) {
       }
     }
     EXPECT_EQ(straightsSeen, straightsWanted) << "the four rails of the straight";
-    EXPECT_GE(straightsWanted, 8);
+    EXPECT_GE(straightsWanted, 4);  // the straight lies on the first sheet
   }
 }
 

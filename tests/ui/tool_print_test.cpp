@@ -71,11 +71,13 @@ TEST_F(ToolPrint, SheetsInPrintOrderOnePageEach) {
   const Result r = Run({"print", plan, File("plan.pdf"), "--scale", "1"});
   ASSERT_EQ(r.code, 0) << r.err;
   const auto pages = testing::PdfReader(File("plan.pdf")).Pages();
-  // 540 x 300 mm on A4 less Qt's margins (about 203 x 290 mm): 3 columns, 2 rows.
-  ASSERT_EQ(pages.size(), 6u);
+  // 540 x 300 mm on A4 less Qt's margins (about 203 x 290 mm, 10 mm shared): 3 columns, 2 rows,
+  // and the page map last.
+  ASSERT_EQ(pages.size(), 7u);
+  EXPECT_EQ(pages.back().texts.at(0), "Seitenübersicht");
   const char* want[] = {"Zeile 1, Spalte 1", "Zeile 2, Spalte 1", "Zeile 1, Spalte 2",
                         "Zeile 2, Spalte 2", "Zeile 1, Spalte 3", "Zeile 2, Spalte 3"};
-  for (size_t i = 0; i < pages.size(); ++i) {
+  for (size_t i = 0; i < 6; ++i) {
     ASSERT_FALSE(pages[i].texts.empty());
     EXPECT_EQ(pages[i].texts[0], want[i]);
   }
@@ -91,6 +93,39 @@ TEST_F(ToolPrint, SheetsInPrintOrderOnePageEach) {
   const auto area = testing::PdfReader(File("area.pdf")).Pages();
   ASSERT_EQ(area.size(), 1u);
   for (const std::string& t : area[0].texts) EXPECT_EQ(t.find("Zefkon Gleisplan"), std::string::npos) << t;
+}
+
+// Scaled sheets come with their aids unless switched off one by one; an overlap beyond 0 to 50 mm
+// is refused.
+TEST_F(ToolPrint, SheetAidsAreOnUnlessSwitchedOff) {
+  const QString plan = WritePlan();
+  ASSERT_EQ(Run({"print", plan, File("aids.pdf"), "--scale", "1"}).code, 0);
+  const auto aids = testing::PdfReader(File("aids.pdf")).Pages();
+  ASSERT_FALSE(aids.empty());
+  const auto has = [](const testing::PdfPage& p, const std::string& t) {
+    return std::find(p.texts.begin(), p.texts.end(), t) != p.texts.end();
+  };
+  EXPECT_EQ(aids[0].texts.at(0), "Zeile 1, Spalte 1");
+  EXPECT_TRUE(has(aids[0], "↑ Zeile 2, Spalte 1"));
+  EXPECT_TRUE(has(aids[0], "→ Zeile 1, Spalte 2"));
+  EXPECT_TRUE(has(aids[0], "100 mm"));
+
+  const Result bare = Run({"print", plan, File("bare.pdf"), "--scale", "1", "--overlap", "0", "--no-marks",
+                           "--no-neighbours", "--no-calibration", "--no-page-map", "--all-sheets"});
+  ASSERT_EQ(bare.code, 0) << bare.err;
+  const auto pages = testing::PdfReader(File("bare.pdf")).Pages();
+  ASSERT_EQ(pages.size(), 6u);
+  // The heading and the plan's names, nothing else.
+  for (const auto& p : pages)
+    for (size_t i = 1; i < p.texts.size(); ++i)
+      EXPECT_TRUE(p.texts[i] == "G231" || p.texts[i] == "g231" || p.texts[i] == "Haus") << p.texts[i];
+
+  for (const char* overlap : {"60", "-1", "zehn"}) {
+    const Result r = Run({"print", plan, File("x.pdf"), "--scale", "1", "--overlap", overlap});
+    EXPECT_EQ(r.code, 2) << overlap;
+    EXPECT_NE(r.err.find("Ungültige Überlappung"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(QFile::exists(File("x.pdf")));
 }
 
 TEST_F(ToolPrint, FailuresSayWhyAndKeepTheOldFile) {
