@@ -163,6 +163,37 @@ void TScaleScreen::DrawLine(double X1, double Y1, double X2, double Y2) {
   const bool x1In = X1 > MinX && X1<MaxX, x2In = X2> MinX && X2 < MaxX;
   const bool y1In = Y1 > MinY && Y1<MaxY, y2In = Y2> MinY && Y2 < MaxY;
   if (!x1In && !x2In && !y1In && !y2In) return;
+  // Pixel positions are held in 16 bits. An end beyond them (a long line on a fine printer page)
+  // is first moved along the line to where it enters that range; clamping each coordinate on its
+  // own would change the line's slope.
+  const double kx = (ScreenRight - ScreenLeft) / (MaxX - MinX), ky = (ScreenBottom - ScreenTop) / (MinY - MaxY);
+  double px1 = (X1 - MinX) * kx + ScreenLeft, py1 = (Y1 - MaxY) * ky + ScreenTop;
+  double px2 = (X2 - MinX) * kx + ScreenLeft, py2 = (Y2 - MaxY) * ky + ScreenTop;
+  constexpr double kLimit = 32000;
+  if (std::isfinite(px1) && std::isfinite(py1) && std::isfinite(px2) && std::isfinite(py2) &&
+      (std::fabs(px1) > kLimit || std::fabs(py1) > kLimit || std::fabs(px2) > kLimit || std::fabs(py2) > kLimit)) {
+    // Liang-Barsky against the square of the range.
+    double t0 = 0, t1 = 1;
+    const double dx = px2 - px1, dy = py2 - py1;
+    const auto edge = [&](double p, double q) {
+      if (p == 0) return q >= 0;
+      const double r = q / p;
+      if (p < 0) {
+        if (r > t1) return false;
+        t0 = std::max(t0, r);
+      } else {
+        if (r < t0) return false;
+        t1 = std::min(t1, r);
+      }
+      return true;
+    };
+    if (!edge(-dx, px1 + kLimit) || !edge(dx, kLimit - px1) || !edge(-dy, py1 + kLimit) || !edge(dy, kLimit - py1))
+      return;
+    const double ax = px1 + t0 * dx, ay = py1 + t0 * dy, bx = px1 + t1 * dx, by = py1 + t1 * dy;
+    canvas->MoveTo(RoundClamp16(ax), RoundClamp16(ay));
+    canvas->LineTo(RoundClamp16(bx), RoundClamp16(by));
+    return;
+  }
   int sx, sy;
   WorldToScreen(X1, Y1, sx, sy);
   canvas->MoveTo(sx, sy);

@@ -69,6 +69,33 @@ TEST(ViewTransform, RoundClamp16GivesNearbyintsAnswerEverywhere) {
   for (double v : values) EXPECT_EQ(RoundClamp16(v), reference(v)) << v;
 }
 
+// A line whose ends lie beyond the 16-bit pixel range (a long edge on a fine printer page) keeps
+// its slope: it is cut where it leaves the range, not squashed against it coordinate by coordinate.
+TEST(ViewTransform, ALineBeyondThePixelRangeKeepsItsSlope) {
+  Scene s(0, 0, 640, 480);  // one pixel a millimetre
+  struct Case {
+    double x1, y1, x2, y2;
+  };
+  for (const Case c : {Case{100, 100, 100100, 60100}, Case{-90000, 240, 90000, 250}, Case{320, -70000, 330, 70000},
+                       Case{600, 400, -50000, 40000}}) {
+    s.canvas.segments.clear();
+    s.view.DrawLine(c.x1, c.y1, c.x2, c.y2);
+    ASSERT_EQ(s.canvas.segments.size(), 1u) << c.x1 << ", " << c.y1;
+    const testing::Segment& g = s.canvas.segments[0];
+    // The drawn segment lies on the line: its ends' offsets across it stay under a pixel.
+    const double dx = c.x2 - c.x1, dy = -(c.y2 - c.y1), len = std::hypot(dx, dy);
+    for (auto [px, py] : {std::pair{g.x1, g.y1}, std::pair{g.x2, g.y2}}) {
+      const double ox = px - c.x1, oy = py - (480 - c.y1);
+      EXPECT_LT(std::fabs(ox * dy - oy * dx) / len, 1.0) << c.x1 << ", " << c.y1 << " → " << px << ", " << py;
+    }
+  }
+  // Within the range nothing changes: the ends are converted as they are.
+  s.canvas.segments.clear();
+  s.view.DrawLine(10, 20, 30000, 400);
+  ASSERT_EQ(s.canvas.segments.size(), 1u);
+  EXPECT_TRUE(testing::SameSegment(s.canvas.segments[0], s.Px(10, 20), s.Px(30000, 400)));
+}
+
 TEST(ViewTransform, ScreenToWorldInvertsTheMapping) {
   RecordingCanvas canvas({10, 20, 410, 220});
   TScaleScreen view(&canvas);
