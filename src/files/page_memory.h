@@ -12,8 +12,10 @@ namespace zefkon {
 // nothing until they are touched (so a table may be sized once for the most the file could
 // need), nothing zero-fills them in advance, and they are returned to the system when freed
 // instead of staying with the heap. Small blocks come from the heap. Throws std::bad_alloc.
-void* TakePages(std::size_t bytes);
-void GivePagesBack(void* p, std::size_t bytes) noexcept;
+// With largePages a block is made of whole large pages: a few hundred times fewer faults to fill
+// it, at the price of up to one large page more memory than it touches.
+void* TakePages(std::size_t bytes, bool largePages = true);
+void GivePagesBack(void* p, std::size_t bytes, bool largePages = true) noexcept;
 
 // A fixed-capacity array of plain entries over such a block. Appending beyond the capacity
 // throws std::bad_alloc, so a wrong bound is a read fault, never an overrun.
@@ -23,17 +25,21 @@ class PageArray {
 
  public:
   PageArray() = default;
-  explicit PageArray(std::size_t capacity) : capacity_(capacity) {
-    if (capacity_ > 0) data_ = static_cast<T*>(TakePages(capacity_ * sizeof(T)));
+  explicit PageArray(std::size_t capacity, bool largePages = true) : capacity_(capacity), large_(largePages) {
+    if (capacity_ > 0) data_ = static_cast<T*>(TakePages(capacity_ * sizeof(T), large_));
   }
   PageArray(PageArray&& o) noexcept
-      : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)), capacity_(std::exchange(o.capacity_, 0)) {}
+      : data_(std::exchange(o.data_, nullptr)),
+        size_(std::exchange(o.size_, 0)),
+        capacity_(std::exchange(o.capacity_, 0)),
+        large_(o.large_) {}
   PageArray& operator=(PageArray&& o) noexcept {
     if (this != &o) {
       Release();
       data_ = std::exchange(o.data_, nullptr);
       size_ = std::exchange(o.size_, 0);
       capacity_ = std::exchange(o.capacity_, 0);
+      large_ = o.large_;
     }
     return *this;
   }
@@ -65,13 +71,14 @@ class PageArray {
 
  private:
   void Release() noexcept {
-    if (data_) GivePagesBack(data_, capacity_ * sizeof(T));
+    if (data_) GivePagesBack(data_, capacity_ * sizeof(T), large_);
     data_ = nullptr;
     size_ = capacity_ = 0;
   }
 
   T* data_ = nullptr;
   std::size_t size_ = 0, capacity_ = 0;
+  bool large_ = true;
 };
 
 }  // namespace zefkon
