@@ -189,7 +189,11 @@ struct EntryNote {
 constexpr std::size_t kMinEntryBytes = 1 + 4 + 12 + 1;
 // The reader's tables are made of large pages (a few faults instead of thousands) for files from
 // this size on; below it the large page they would round up to weighs more than the faults.
-constexpr std::size_t kLargeTablesFrom = std::size_t{64} << 20;
+constexpr std::size_t kLargeTablesFrom = std::size_t{16} << 20;
+// Below this size the tables' memory stays with the thread for the next read (at most a few
+// megabytes): reading a plan again then faults in no page of them.
+constexpr std::size_t kKeepTablesBelow = std::size_t{64} << 20;
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
 // Every record a sound file holds fits this; a longer one makes the window grow.
 constexpr std::size_t kRecordLookahead = 4096;
 
@@ -201,7 +205,8 @@ class Reader {
         list_(list),
         before_(list.size()),
         large_(sizeHint >= kLargeTablesFrom),
-        notes_(sizeHint / kMinEntryBytes + 2, large_) {
+        keep_(sizeHint < kKeepTablesBelow),
+        notes_(sizeHint / kMinEntryBytes + 2, large_, keep_) {
     Rewind(start);
   }
 
@@ -276,7 +281,7 @@ class Reader {
   void Note(std::uint32_t id, std::uint32_t idOffset) {
     if (notes_.size() == notes_.capacity()) {
       // Only a file that grew while it was read has more entries than its size allowed for.
-      PageArray<EntryNote> more(2 * notes_.capacity(), large_);
+      PageArray<EntryNote> more(2 * notes_.capacity(), large_, keep_);
       std::memcpy(more.data(), notes_.data(), notes_.size() * sizeof(EntryNote));
       more.resize_uninitialized(notes_.size());
       notes_ = std::move(more);
@@ -391,9 +396,7 @@ class Reader {
     if (registered_ == 0) return;
     const std::uint64_t range = std::uint64_t{hi_} - lo_ + 1;
     if (range <= 8 * registered_ + 1024) {
-      direct_ = PageArray<Slot>(static_cast<std::size_t>(range), large_);
-      direct_.resize_uninitialized(static_cast<std::size_t>(range));
-      std::fill(direct_.begin(), direct_.end(), Slot{0});
+      PlaceDirect(static_cast<std::size_t>(range));
       const auto add = [this](std::uint32_t id, Slot slot, std::uint32_t idOffset) {
         Slot& s = direct_[id - lo_];
         if (s != 0)
@@ -410,7 +413,7 @@ class Reader {
           [&](std::size_t j) { add(notes_[j].id, SetSlot(j), notes_[j].idOffset); });
       return;
     }
-    sorted_ = PageArray<Sorted>(registered_, large_);
+    sorted_ = PageArray<Sorted>(registered_, large_, keep_);
     EachNotedEnd(
         [this](TZefConnect& e, std::size_t, std::size_t item) {
           sorted_.push_back({PendingEnd::Low(e), EndSlot(item), PendingEnd::Offset(e) + 1});
@@ -427,8 +430,28 @@ class Reader {
     for (auto [offset, id] : later) Report(ReadProblem::DuplicateId, offset, id);
   }
 
+  // The table by identifier goes behind the notes, in their own block, where it fits (it does for
+  // every file this program writes): the large page the notes end in holds its start at no cost,
+  // and only the whole large pages it fills are made large, so it takes no more memory than it
+  // holds and few faults.
+  void PlaceDirect(std::size_t n) {
+    const std::size_t used = notes_.size() * sizeof(EntryNote), end = used + n * sizeof(Slot);
+    if (end <= notes_.capacity() * sizeof(EntryNote)) {
+      char* block = reinterpret_cast<char*>(notes_.data());
+      direct_ = reinterpret_cast<Slot*>(block + used);
+      const std::size_t lastPage = end / kLargePage * kLargePage;
+      if (large_ && end > lastPage && lastPage >= (used + kLargePage - 1) / kLargePage * kLargePage)
+        UseSmallPages(block + lastPage, end - lastPage);
+    } else {
+      ownDirect_ = PageArray<Slot>(n, large_, keep_);
+      direct_ = ownDirect_.data();
+    }
+    directSize_ = n;
+    std::fill(direct_, direct_ + n, Slot{0});
+  }
+
   Slot Find(std::uint32_t id) const {
-    if (!direct_.empty()) return id < lo_ || id - lo_ >= direct_.size() ? 0 : direct_[id - lo_];
+    if (direct_) return id < lo_ || id - lo_ >= directSize_ ? 0 : direct_[id - lo_];
     const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), id,
                                      [](const Sorted& s, std::uint32_t v) { return s.id < v; });
     return it == sorted_.end() || it->id != id ? 0 : it->slot;
@@ -528,12 +551,14 @@ class Reader {
   std::size_t base_ = 0;  // the file offset of r_'s first byte
   OwnedList& list_;
   const std::size_t before_;
-  const bool large_;
+  const bool large_, keep_;
   PageArray<EntryNote> notes_;
   std::size_t items_ = 0;
   std::size_t registered_ = 0;
   std::uint32_t lo_ = 0, hi_ = 0;
-  PageArray<Slot> direct_;
+  Slot* direct_ = nullptr;
+  std::size_t directSize_ = 0;
+  PageArray<Slot> ownDirect_;
   PageArray<Sorted> sorted_;
   PlanReadStatus status_;
   std::size_t skipped_ = 0, skipStart_ = 0;

@@ -37,16 +37,14 @@ std::size_t MappedLength(std::size_t bytes, bool large) {
   return (bytes + page - 1) / page * page;
 }
 
-// Blocks of small pages given back are kept for the next read of the thread: every page of a
-// fresh block costs a fault when it is first written, and reading a plan again would pay them
-// all again. They are kept as they are: pages marked free for the kernel to take (MADV_FREE)
-// fault again when written. A kept block is lent out whole, to a request of at most its length;
-// only blocks of small pages are kept, which only files below a few tens of megabytes use.
+// Blocks given back with keep stay with their thread, as they are: pages marked free for the
+// kernel to take (MADV_FREE) fault again when written. A kept block is lent out whole, to a
+// request of the same kind and at most its length.
 class KeptBlocks {
  public:
-  void* Take(std::size_t length) {
+  void* Take(std::size_t length, bool large) {
     for (Block& b : kept_)
-      if (b.p && b.length >= length)
+      if (b.p && b.large == large && b.length >= length)
         for (Block& l : lent_)
           if (!l.p) {
             l = std::exchange(b, Block{});
@@ -60,12 +58,12 @@ class KeptBlocks {
       if (l.p == p) return std::exchange(l, Block{}).length;
     return 0;
   }
-  void Keep(void* p, std::size_t length) {
+  void Keep(void* p, std::size_t length, bool large) {
     Block* slot = &kept_[0];
     for (Block& b : kept_)
       if (!b.p || b.length < slot->length) slot = &b;
     if (slot->p) ::munmap(slot->p, slot->length);
-    *slot = {p, length};
+    *slot = {p, length, large};
   }
   ~KeptBlocks() {
     for (Block& b : kept_)
@@ -76,6 +74,7 @@ class KeptBlocks {
   struct Block {
     void* p = nullptr;
     std::size_t length = 0;
+    bool large = false;
   };
   Block kept_[2], lent_[4];
 };
@@ -87,12 +86,13 @@ KeptBlocks& Kept() {
 
 }  // namespace
 
-void* TakePages(std::size_t bytes, bool largePages) {
+void* TakePages(std::size_t bytes, bool largePages, bool keep) {
   if (bytes == 0) bytes = 1;
   if (!Mapped(bytes)) return ::operator new(bytes);
+  const std::size_t length = MappedLength(bytes, largePages);
+  if (keep)
+    if (void* kept = Kept().Take(length, largePages)) return kept;
   if (!largePages) {
-    const std::size_t length = MappedLength(bytes, false);
-    if (void* kept = Kept().Take(length)) return kept;
     void* mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
     return mapped;
@@ -102,7 +102,6 @@ void* TakePages(std::size_t bytes, bool largePages) {
   // a table sized for the most a file could need is filled only in part. So a block is made of
   // whole large pages and starts on a large-page boundary. Only the touched large pages take
   // memory, and all of it goes back with the block.
-  const std::size_t length = MappedLength(bytes, true);
   void* mapped =
       ::mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
@@ -117,19 +116,27 @@ void* TakePages(std::size_t bytes, bool largePages) {
   return p;
 }
 
-void GivePagesBack(void* p, std::size_t bytes, bool largePages) noexcept {
+void GivePagesBack(void* p, std::size_t bytes, bool largePages, bool keep) noexcept {
   if (!p) return;
   if (bytes == 0) bytes = 1;
   if (!Mapped(bytes)) {
     ::operator delete(p);
     return;
   }
-  if (!largePages) {
-    const std::size_t lent = Kept().Returned(p);
-    Kept().Keep(p, lent ? lent : MappedLength(bytes, false));
-    return;
-  }
-  ::munmap(p, MappedLength(bytes, true));
+  const std::size_t lent = Kept().Returned(p);
+  const std::size_t length = lent ? lent : MappedLength(bytes, largePages);
+  if (keep)
+    Kept().Keep(p, length, largePages);
+  else
+    ::munmap(p, length);
+}
+
+void UseSmallPages(void* p, std::size_t bytes) noexcept {
+#ifdef MADV_NOHUGEPAGE
+  if (!kMapLargeBlocks || bytes == 0) return;
+  const auto from = reinterpret_cast<std::uintptr_t>(p) / kSmallPage * kSmallPage;
+  ::madvise(reinterpret_cast<void*>(from), reinterpret_cast<std::uintptr_t>(p) + bytes - from, MADV_NOHUGEPAGE);
+#endif
 }
 
 }  // namespace zefkon
