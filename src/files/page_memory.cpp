@@ -1,4 +1,4 @@
-// Working memory of a single read, mapped from the system for large blocks.
+// Working memory of reads, mapped from the system for large blocks and kept for the next read where asked.
 #include "files/page_memory.h"
 
 #include <sys/mman.h>

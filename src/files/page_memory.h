@@ -1,4 +1,4 @@
-// Working memory of a single read: taken straight from the system and given back whole when it ends.
+// Working memory of reads: taken straight from the system, given back whole or kept for the next read.
 #pragma once
 
 #include <cstddef>
