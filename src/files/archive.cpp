@@ -97,20 +97,21 @@ class ByteSource {
   void Ensure(std::size_t pos, std::size_t want) {
     if (eof_ || start_ + size_ >= pos + want) return;
     const std::size_t keep = start_ + size_ - pos;
-    std::size_t capacity = buffer_.size();
+    std::size_t capacity = buffer_.capacity();
     while (capacity < want || capacity < window_) capacity = capacity ? 2 * capacity : window_;
-    if (capacity != buffer_.size()) {
-      std::vector<std::uint8_t> bigger(capacity);
+    if (capacity != buffer_.capacity()) {
+      // Its pages stay with the thread for the next read, as the reader's tables do.
+      PageArray<std::uint8_t> bigger(capacity, false, true);
       if (keep > 0) std::memcpy(bigger.data(), data_ + (pos - start_), keep);
-      buffer_.swap(bigger);
+      buffer_ = std::move(bigger);
     } else if (keep > 0) {
       std::memmove(buffer_.data(), data_ + (pos - start_), keep);
     }
     data_ = buffer_.data();
     start_ = pos;
     size_ = keep;
-    while (size_ < buffer_.size()) {
-      const ssize_t n = ::read(fd_, buffer_.data() + size_, buffer_.size() - size_);
+    while (size_ < buffer_.capacity()) {
+      const ssize_t n = ::read(fd_, buffer_.data() + size_, buffer_.capacity() - size_);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) throw Fault{FileRead::Unreadable};
       if (n == 0) {
@@ -128,7 +129,7 @@ class ByteSource {
   bool eof_ = false;
   int fd_ = -1;
   std::size_t window_ = 0, maxBytes_ = 0;
-  std::vector<std::uint8_t> buffer_;
+  PageArray<std::uint8_t> buffer_;
 };
 
 // A connection end waiting for its partner keeps what re-linking needs in its own two link
@@ -187,6 +188,8 @@ struct EntryNote {
 
 // The smallest top-level entry: a tag, an identifier, the set record and the end mark.
 constexpr std::size_t kMinEntryBytes = 1 + 4 + 12 + 1;
+// The smallest item: a tag, an identifier and a point's record.
+constexpr std::size_t kMinItemBytes = 1 + 4 + 20;
 // The reader's tables are made of large pages (a few faults instead of thousands) for files from
 // this size on; below it the large page they would round up to weighs more than the faults.
 constexpr std::size_t kLargeTablesFrom = std::size_t{16} << 20;
@@ -206,7 +209,8 @@ class Reader {
         before_(list.size()),
         large_(sizeHint >= kLargeTablesFrom),
         keep_(sizeHint < kKeepTablesBelow),
-        notes_(sizeHint / kMinEntryBytes + 2, large_, keep_) {
+        notes_(sizeHint / kMinEntryBytes + 2, large_, keep_),
+        endBits_(sizeHint / kMinItemBytes / 64 + 2) {
     Rewind(start);
   }
 
@@ -289,6 +293,18 @@ class Reader {
     notes_.push_back({static_cast<std::uint32_t>(items_), id, idOffset});
   }
 
+  // One bit for each item read, set for the noted ends: re-linking visits them without touching
+  // any other item.
+  void NextEndBits() {
+    if (endBits_.size() == endBits_.capacity()) {
+      PageArray<std::uint64_t> more(2 * endBits_.capacity() + 1);
+      std::memcpy(more.data(), endBits_.data(), endBits_.size() * sizeof(std::uint64_t));
+      more.resize_uninitialized(endBits_.size());
+      endBits_ = std::move(more);
+    }
+    endBits_.push_back(0);
+  }
+
   void Register(std::uint32_t id) {
     lo_ = registered_ == 0 || id < lo_ ? id : lo_;
     hi_ = registered_ == 0 || id > hi_ ? id : hi_;
@@ -361,11 +377,13 @@ class Reader {
       if (!item) return;
       TZefConnect* end = r_.refEnd == item.get() ? r_.refEnd : nullptr;
       owner.Items.push_back(std::move(item));
-      ++items_;
+      if (items_ % 64 == 0) NextEndBits();
       if (end && r_.refPartner != 0) {
         PendingEnd::Note(*end, r_.refPartner, r_.refPartnerSet, id, static_cast<std::uint32_t>(at));
+        endBits_[items_ / 64] |= std::uint64_t{1} << (items_ % 64);
         Register(id);
       }
+      ++items_;
     }
   }
 
@@ -378,11 +396,13 @@ class Reader {
     for (std::size_t j = 0; j + 1 < notes_.size(); ++j) {
       if (notes_[j].idOffset == EntryNote::kNoSet) continue;
       set(j);
-      const OwnedList& items = EntrySet(j)->Items;
-      for (std::size_t i = 0; i < items.size(); ++i)
-        if (items[i]->Kind() == ObjKind::Connect) {
-          auto& e = static_cast<TZefConnect&>(*items[i]);
-          if (PendingEnd::Noted(e)) f(e, j, notes_[j].firstItem + i);
+      const std::size_t first = notes_[j].firstItem, last = notes_[j + 1].firstItem;
+      const OwnedList* items = nullptr;
+      for (std::size_t g = first; g < last; ++g)
+        if ((endBits_[g / 64] >> (g % 64)) & 1) {
+          if (!items) items = &EntrySet(j)->Items;
+          auto& e = static_cast<TZefConnect&>(*(*items)[g - first]);
+          if (PendingEnd::Noted(e)) f(e, j, g);
         }
     }
   }
@@ -553,6 +573,7 @@ class Reader {
   const std::size_t before_;
   const bool large_, keep_;
   PageArray<EntryNote> notes_;
+  PageArray<std::uint64_t> endBits_;
   std::size_t items_ = 0;
   std::size_t registered_ = 0;
   std::uint32_t lo_ = 0, hi_ = 0;
