@@ -338,7 +338,12 @@ void BM_ReadPlanScaling(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ColdReadPlan)->Arg(kTracks)->Arg(kSaveTracks)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdReadPlan)
+    ->Arg(kTracks)
+    ->Arg(kSaveTracks)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColdRead)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColdSaveMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPlanAgain)->MinTime(2)->Unit(benchmark::kMillisecond);

@@ -35,8 +35,8 @@ TEST(ScriptSurface, AShotIsTheWindowsPictureOfTheView) {
   ASSERT_TRUE(TZefArchive().WritePlan(dir / "plan.glp", testing::MakeMixedPlan(3000)).ok);
   std::ostringstream out, err;
   ScriptRunner runner(out, err, dir.path(), MakeScreenSurface());
-  std::istringstream script("start " + (dir / "plan.glp") + "\nsurface 400 300\nkey Home\nshot " +
-                            (dir / "shot.png") + "\n");
+  std::istringstream script("start " + (dir / "plan.glp") + "\nsurface 400 300\nkey Home\nshot " + (dir / "shot.png") +
+                            "\n");
   ASSERT_EQ(runner.Run(script), 0) << err.str();
   const QImage shot = QImage(QString::fromStdString(dir / "shot.png")).convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(shot.size(), QSize(400, 300));
