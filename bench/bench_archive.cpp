@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,11 +75,26 @@ struct Fixture {
     std::fclose(f);
   }
   ~Fixture() { std::filesystem::remove_all(dir); }
+
+  // The plan file of n tracks, written on first use (the 100,000-track one is planFile).
+  const std::string& PlanFile(int n) {
+    if (n == kTracks) return planFile;
+    auto [it, added] = files.try_emplace(n, dir + "/plan" + std::to_string(n) + ".glp");
+    if (added) TZefArchive().WritePlan(it->second, testing::MakeMixedPlan(n));
+    return it->second;
+  }
+  std::map<int, std::string> files;
 };
 
 Fixture& F() {
   static Fixture f;
   return f;
+}
+
+double FileBytes(const std::string& file) {
+  struct stat st {};
+  ::stat(file.c_str(), &st);
+  return static_cast<double>(st.st_size);
 }
 
 // --- one measurement in this fresh process, printed as "name value" lines -----------------
@@ -101,20 +117,22 @@ int OnceRead(const char* file) {
   return have == size ? 0 : 1;
 }
 
-// The program's first ReadPlan of the file, the memory it leaves, and the teardown of the plan.
+// The program's first ReadPlan of the file, the most the process holds while reading, the
+// memory the read leaves, and the teardown of the plan.
 int OncePlan(const char* file) {
-  struct stat st {};
-  ::stat(file, &st);
+  const double size = FileBytes(file);
   const double before = ResidentBytes();
+  ResetPeak();
   OwnedList list;
   const auto t0 = Clock::now();
   const PlanReadStatus s = TZefArchive().ReadPlan(file, list);
   const auto t1 = Clock::now();
   const double after = ResidentBytes();
+  const double peak = PeakResidentBytes();
   list.clear();
   const auto t2 = Clock::now();
-  std::printf("ms %.4f\nrss_per_file_byte %.4f\nteardown_ms %.4f\n", Ms(t1 - t0),
-              (after - before) / static_cast<double>(st.st_size), Ms(t2 - t1));
+  std::printf("ms %.4f\nrss_per_file_byte %.4f\npeak_per_file_byte %.4f\nteardown_ms %.4f\n", Ms(t1 - t0),
+              (after - before) / size, (peak - before) / size, Ms(t2 - t1));
   return s.clean() ? 0 : 1;
 }
 
@@ -177,21 +195,24 @@ std::map<std::string, double> Fresh(const std::vector<std::string>& args) {
 
 // --- cold --------------------------------------------------------------------------------
 
-// Time: the first ReadPlan of the 21 MB plan (100,000 tracks) in a fresh process. In the same
-// run, each time, a plain read() of the same file into fresh memory in another fresh process;
-// plan_vs_read is the ratio of the two means. Also: resident memory the read leaves behind per
-// file byte, and the teardown of the read plan (paid when the next plan is opened).
+// Time: the first ReadPlan of a plan of Arg tracks (100,000: 21 MB; 1,000,000: 210 MB) in a fresh
+// process. In the same run, each time, a plain read() of the same file into fresh memory in another
+// fresh process; plan_vs_read is the ratio of the two means. Also, per file byte: the most the
+// process held while reading (peak_per_file_byte, from VmHWM) and the resident memory the read
+// leaves behind; and the teardown of the read plan (paid when the next plan is opened).
 void BM_ColdReadPlan(benchmark::State& state) {
-  double plan = 0, read = 0, rss = 0, teardown = 0;
+  const std::string& file = F().PlanFile(static_cast<int>(state.range(0)));
+  double plan = 0, read = 0, rss = 0, peak = 0, teardown = 0;
   for (auto _ : state) {
-    auto r = Fresh({"read", F().planFile});
-    auto p = Fresh({"plan", F().planFile});
+    auto r = Fresh({"read", file});
+    auto p = Fresh({"plan", file});
     if (r.empty() || p.empty()) {
       state.SkipWithError("helper failed");
       return;
     }
     state.SetIterationTime(p["ms"] / 1e3);
-    plan += p["ms"], read += r["ms"], rss = p["rss_per_file_byte"], teardown += p["teardown_ms"];
+    plan += p["ms"], read += r["ms"], teardown += p["teardown_ms"];
+    rss = std::max(rss, p["rss_per_file_byte"]), peak = std::max(peak, p["peak_per_file_byte"]);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["plan_ms"] = plan / n;
@@ -199,7 +220,8 @@ void BM_ColdReadPlan(benchmark::State& state) {
   state.counters["plan_vs_read"] = plan / read;
   state.counters["teardown_ms"] = teardown / n;
   state.counters["rss_per_file_byte"] = rss;
-  state.counters["file_MB"] = static_cast<double>(F().bytes.size()) / 1e6;
+  state.counters["peak_per_file_byte"] = peak;
+  state.counters["file_MB"] = FileBytes(file) / 1e6;
   state.SetLabel("first ReadPlan in a fresh process; read_ms: fresh read() of the file");
 }
 
@@ -316,7 +338,12 @@ void BM_ReadPlanScaling(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ColdReadPlan)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdReadPlan)
+    ->Arg(kTracks)
+    ->Arg(kSaveTracks)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColdRead)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColdSaveMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPlanAgain)->MinTime(2)->Unit(benchmark::kMillisecond);

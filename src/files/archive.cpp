@@ -1,10 +1,15 @@
 // Reading and writing the plan file container, with re-linking of joined ends.
 #include "files/archive.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "files/page_memory.h"
 #include "model/connect.h"
@@ -36,6 +41,12 @@ ObjPtr MakeTopLevel(std::uint8_t tag) {
   }
 }
 
+bool IsTopLevelTag(std::uint8_t tag) { return (tag >= 10 && tag <= 19) || tag == 21 || tag == 22; }
+
+bool IsItemTag(std::uint8_t tag) {
+  return (tag >= 1 && tag <= 4) || tag == 16 || tag == 20 || (tag >= 23 && tag <= 25);
+}
+
 ObjPtr MakeItem(std::uint8_t tag) {
   switch (tag) {
     case 1: return std::make_unique<TZefLine>();
@@ -51,108 +62,157 @@ ObjPtr MakeItem(std::uint8_t tag) {
   }
 }
 
-// Identifier table. Files written by this program number their objects
-// densely and in order, so the table is usually a plain array indexed by
-// identifier, and a partner (written nearby) is found in nearby memory. Sparse
-// identifiers from elsewhere are sorted and looked up by halving, so no choice
-// of identifiers can make re-linking slow (a hash with a fixed function could
-// be flooded with colliding ones). Either way the first object with an
-// identifier wins. Its tables are sized once from the file's length (every
-// registered object takes at least kMinEntryBytes of the file) and given back
-// when the read ends.
-class IdTable {
+// Where the reader's bytes come from: all of them already in memory, or a file read through a
+// window of its own. The window holds every record whole while it is read; it is refilled
+// between records, so the file never stands in memory whole and the plan's objects are the only
+// memory a read grows with.
+class ByteSource {
  public:
-  // 12 bytes an entry: a set by its place in the list, an end by its pending link.
-  struct Entry {
-    std::uint32_t id;
-    std::uint32_t offset;
-    std::int32_t ref;  // >= 0: the end of pending link ref; < 0: the top-level set at list index -ref-1
-    bool IsEnd() const { return ref >= 0; }
+  // A fault of the file itself while it is read (unreadable, or grown past the limit).
+  struct Fault {
+    FileRead why;
   };
-  static constexpr std::size_t kMinEntryBytes = 5;  // a tag and an identifier
 
-  explicit IdTable(std::size_t fileBytes) : entries_(fileBytes / kMinEntryBytes + 1) {}
+  explicit ByteSource(std::string_view all)
+      : data_(reinterpret_cast<const std::uint8_t*>(all.data())), size_(all.size()), eof_(true) {}
+  ByteSource(int fd, std::size_t window, std::size_t maxBytes)
+      : fd_(fd), window_(window < 16 ? 16 : window), maxBytes_(maxBytes) {}
+  ByteSource(const ByteSource&) = delete;
+  ByteSource& operator=(const ByteSource&) = delete;
 
-  void Add(std::uint32_t id, std::uint32_t offset, std::int32_t ref) { entries_.push_back({id, offset, ref}); }
+  const std::uint8_t* Data() const { return data_; }
+  std::size_t Size() const { return size_; }
+  // The file offset of Data()[0].
+  std::size_t Start() const { return start_; }
+  // True once the window reaches the end of the file.
+  bool Eof() const { return eof_; }
 
-  // Builds the look-up; calls duplicate(entry) for every identifier seen before, in file order.
-  template <class F>
-  void Build(F duplicate) {
-    if (entries_.empty()) return;
-    std::uint32_t lo = entries_[0].id, hi = lo;
-    for (const Entry& e : entries_) {
-      lo = e.id < lo ? e.id : lo;
-      hi = e.id > hi ? e.id : hi;
-    }
-    const std::uint64_t range = static_cast<std::uint64_t>(hi) - lo + 1;
-    if (range <= 8 * static_cast<std::uint64_t>(entries_.size()) + 1024) {
-      base_ = lo;
-      direct_ = PageArray<std::int32_t>(static_cast<std::size_t>(range));
-      direct_.resize_uninitialized(static_cast<std::size_t>(range));
-      std::fill(direct_.begin(), direct_.end(), -1);
-      for (std::size_t k = 0; k < entries_.size(); ++k) {
-        std::int32_t& slot = direct_[entries_[k].id - lo];
-        if (slot >= 0)
-          duplicate(entries_[k]);
-        else
-          slot = static_cast<std::int32_t>(k);
-      }
-      return;
-    }
-    sorted_ = PageArray<std::uint32_t>(entries_.size());
-    sorted_.resize_uninitialized(entries_.size());
-    for (std::size_t k = 0; k < entries_.size(); ++k) sorted_[k] = static_cast<std::uint32_t>(k);
-    std::sort(sorted_.begin(), sorted_.end(), [this](std::uint32_t a, std::uint32_t b) {
-      return entries_[a].id != entries_[b].id ? entries_[a].id < entries_[b].id : a < b;
-    });
-    std::vector<std::uint32_t> later;
-    for (std::size_t k = 1; k < sorted_.size(); ++k)
-      if (entries_[sorted_[k]].id == entries_[sorted_[k - 1]].id) later.push_back(sorted_[k]);
-    std::sort(later.begin(), later.end());
-    for (std::uint32_t k : later) duplicate(entries_[k]);
+  // Reads the rest of the file without keeping it, for the faults it may show.
+  void Drain() {
+    while (!eof_) Ensure(start_ + size_, window_);
   }
 
-  const Entry* Find(std::uint32_t id) const {
-    if (!direct_.empty()) {
-      if (id < base_ || id - base_ >= direct_.size()) return nullptr;
-      const std::int32_t k = direct_[id - base_];
-      return k < 0 ? nullptr : &entries_[static_cast<std::size_t>(k)];
+  // Makes at least want bytes from file offset pos stand in the window, or all that remain.
+  // Bytes before pos may be dropped. Throws Fault or std::bad_alloc.
+  void Ensure(std::size_t pos, std::size_t want) {
+    if (eof_ || start_ + size_ >= pos + want) return;
+    const std::size_t keep = start_ + size_ - pos;
+    std::size_t capacity = buffer_.capacity();
+    while (capacity < want || capacity < window_) capacity = capacity ? 2 * capacity : window_;
+    if (capacity != buffer_.capacity()) {
+      // Its pages stay with the thread for the next read, as the reader's tables do.
+      PageArray<std::uint8_t> bigger(capacity, false, true);
+      if (keep > 0) std::memcpy(bigger.data(), data_ + (pos - start_), keep);
+      buffer_ = std::move(bigger);
+    } else if (keep > 0) {
+      std::memmove(buffer_.data(), data_ + (pos - start_), keep);
     }
-    const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), id,
-                                     [this](std::uint32_t k, std::uint32_t v) { return entries_[k].id < v; });
-    if (it == sorted_.end() || entries_[*it].id != id) return nullptr;
-    return &entries_[*it];
+    data_ = buffer_.data();
+    start_ = pos;
+    size_ = keep;
+    while (size_ < buffer_.capacity()) {
+      const ssize_t n = ::read(fd_, buffer_.data() + size_, buffer_.capacity() - size_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw Fault{FileRead::Unreadable};
+      if (n == 0) {
+        eof_ = true;
+        break;
+      }
+      size_ += static_cast<std::size_t>(n);
+      if (start_ + size_ > maxBytes_) throw Fault{FileRead::TooLarge};
+    }
   }
 
  private:
-  PageArray<Entry> entries_;
-  std::uint32_t base_ = 0;
-  PageArray<std::int32_t> direct_;
-  PageArray<std::uint32_t> sorted_;
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0, start_ = 0;
+  bool eof_ = false;
+  int fd_ = -1;
+  std::size_t window_ = 0, maxBytes_ = 0;
+  PageArray<std::uint8_t> buffer_;
 };
 
-// A connection end waiting for its partner. The objects themselves are written
-// only at the end, from what the identifiers resolved to.
-struct PendingLink {
-  TZefConnect* end;
-  TZefSet* owner;
-  TZefSet* toSet;
-  std::uint32_t partner, partnerSet;
-  std::uint32_t offset;
-  std::int32_t partnerLink;  // the partner's own pending link; -1 while unresolved
+// A connection end waiting for its partner keeps what re-linking needs in its own two link
+// fields, which hold nothing else until re-linking writes them: the identifiers it names in one,
+// and its own identifier (later its re-linking state) and file offset in the other. The plan's
+// own memory thus holds the pending links, and the reader needs no table of its own for them.
+// Objects in this state are only ever destroyed (when a read fails) or re-linked; nothing else
+// sees them.
+struct PendingEnd {
+  static_assert(sizeof(TZefConnect*) == 8 && sizeof(TZefSet*) == 8, "two identifiers fit a link field");
+  // Its state, once the identifier table stands: still waiting for re-linking.
+  static constexpr std::uint32_t kWaiting = 1;
+
+  static std::uint64_t Bits(const void* field) {
+    std::uint64_t v;
+    std::memcpy(&v, field, 8);
+    return v;
+  }
+  static void SetBits(void* field, std::uint64_t v) { std::memcpy(field, &v, 8); }
+
+  static void Note(TZefConnect& e, std::uint32_t partner, std::uint32_t partnerSet, std::uint32_t id,
+                   std::uint32_t offset) {
+    SetBits(&e.Partner, partner | std::uint64_t{partnerSet} << 32);
+    SetBits(&e.PartnerSet, id | std::uint64_t{offset} << 32);
+  }
+  // A noted end names a partner (its identifier is never 0); a free end holds null.
+  static bool Noted(const TZefConnect& e) { return e.Partner != nullptr; }
+  static std::uint32_t Partner(const TZefConnect& e) { return static_cast<std::uint32_t>(Bits(&e.Partner)); }
+  static std::uint32_t PartnerSet(const TZefConnect& e) { return static_cast<std::uint32_t>(Bits(&e.Partner) >> 32); }
+  static std::uint32_t Offset(const TZefConnect& e) { return static_cast<std::uint32_t>(Bits(&e.PartnerSet) >> 32); }
+  // Before the table stands: the end's own identifier; after: its state.
+  static std::uint32_t Low(const TZefConnect& e) { return static_cast<std::uint32_t>(Bits(&e.PartnerSet)); }
+  static void SetState(TZefConnect& e, std::uint32_t state) {
+    SetBits(&e.PartnerSet, state | (Bits(&e.PartnerSet) & 0xFFFFFFFF00000000ull));
+  }
+  // Real links are pointers to objects, whose low bit is never set.
+  static bool Waiting(const TZefConnect& e) { return (Low(e) & kWaiting) != 0; }
 };
 
-// An end record with its tag and identifier; no other end can share these bytes.
-constexpr std::size_t kMinEndBytes = 5 + 40;
+// What a registered identifier stands for: 0 nothing, a top-level set by its index among the
+// entries read, or an end by its number among all items read (counted over every set).
+using Slot = std::uint32_t;
+constexpr Slot kSetSlot = 0x80000000u;
+constexpr Slot SetSlot(std::size_t entry) { return kSetSlot | static_cast<Slot>(entry); }
+constexpr Slot EndSlot(std::size_t item) { return static_cast<Slot>(item + 1); }
+constexpr bool IsSetSlot(Slot s) { return (s & kSetSlot) != 0; }
+
+// Every top-level entry read: where its items start in the count of all items, and for a set
+// its identifier and the identifier's file offset.
+struct EntryNote {
+  std::uint32_t firstItem;
+  std::uint32_t id;
+  std::uint32_t idOffset;
+  static constexpr std::uint32_t kNoSet = 0xFFFFFFFFu;  // idOffset of a settings entry
+};
+
+// The smallest top-level entry: a tag, an identifier, the set record and the end mark.
+constexpr std::size_t kMinEntryBytes = 1 + 4 + 12 + 1;
+// The smallest item: a tag, an identifier and a point's record.
+constexpr std::size_t kMinItemBytes = 1 + 4 + 20;
+// The reader's tables are made of large pages (a few faults instead of thousands) for files from
+// this size on; below it the large page they would round up to weighs more than the faults.
+constexpr std::size_t kLargeTablesFrom = std::size_t{16} << 20;
+// Below this size the tables' memory stays with the thread for the next read (at most a few
+// megabytes): reading a plan again then faults in no page of them.
+constexpr std::size_t kKeepTablesBelow = std::size_t{64} << 20;
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+// Every record a sound file holds fits this; a longer one makes the window grow.
+constexpr std::size_t kRecordLookahead = 4096;
 
 class Reader {
  public:
-  Reader(std::string_view bytes, OwnedList& list)
-      : bytes_(bytes),
-        r_(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+  // Reads from file offset start on; sizeHint is the file's size as far as it is known.
+  Reader(ByteSource& src, std::size_t start, std::size_t sizeHint, OwnedList& list)
+      : src_(src),
         list_(list),
-        ids_(bytes.size()),
-        links_(bytes.size() / kMinEndBytes + 1) {}
+        before_(list.size()),
+        large_(sizeHint >= kLargeTablesFrom),
+        keep_(sizeHint < kKeepTablesBelow),
+        notes_(sizeHint / kMinEntryBytes + 2, large_, keep_),
+        endBits_(sizeHint / kMinItemBytes / 64 + 2) {
+    Rewind(start);
+  }
 
   PlanReadStatus Run() {
     ReadEntries();
@@ -162,6 +222,21 @@ class Reader {
   }
 
  private:
+  std::size_t At() const { return base_ + r_.Offset(); }
+  std::size_t Abs(std::size_t relative) const { return base_ + relative; }
+
+  // Continues reading at file offset pos with at least want bytes ahead, or all that remain.
+  void Rewind(std::size_t pos, std::size_t want = kRecordLookahead) {
+    src_.Ensure(pos, want);
+    const std::size_t skip = pos - src_.Start();
+    r_ = RecordReader(src_.Data() + skip, src_.Size() - skip);
+    base_ = pos;
+  }
+  // Before each entry and item: the next record stands whole in the window, or the file ends.
+  void Ahead() {
+    if (!src_.Eof() && r_.Remaining() < kRecordLookahead) Rewind(At());
+  }
+
   void Report(ReadProblem p, std::size_t offset, std::uint32_t value = 0) {
     if (status_.issues.size() < kMaxIssues)
       status_.issues.push_back({p, offset, value});
@@ -180,64 +255,112 @@ class Reader {
     skipped_ = 0;
   }
 
-  // Reads one record into o; false (and the reader stops) when the record is unusable.
-  bool ReadRecordOf(TZefObj& o) {
-    r_.refEnd = nullptr;
-    o.ReadRecord(r_);
-    for (auto& [p, off] : r_.repaired)
-      Report(p == RecordProblem::StringTooLong ? ReadProblem::StringTooLong : ReadProblem::Truncated, off);
-    r_.repaired.clear();
-    if (!r_.Failed()) return true;
-    Stop(r_.FatalProblem() == RecordProblem::BadVertexCount ? ReadProblem::BadVertexCount : ReadProblem::Truncated,
-         r_.FatalOffset());
-    return false;
+  // Reads one record into a fresh object from make; null (and the reader stops) when the
+  // record is unusable. A record that runs past the window is read again from a larger one,
+  // so only the end of the file can cut it.
+  template <class Make>
+  ObjPtr ReadRecordOf(Make make) {
+    const std::size_t from = At();
+    std::size_t want = kRecordLookahead;
+    for (;;) {
+      ObjPtr o = make();
+      r_.refEnd = nullptr;
+      r_.repaired.clear();
+      o->ReadRecord(r_);
+      if (r_.Failed() && r_.FatalProblem() == RecordProblem::Truncated && !src_.Eof()) {
+        want = 2 * std::max(want, src_.Start() + src_.Size() - from);
+        Rewind(from, want);
+        continue;
+      }
+      for (auto& [p, off] : r_.repaired)
+        Report(p == RecordProblem::StringTooLong ? ReadProblem::StringTooLong : ReadProblem::Truncated, Abs(off));
+      r_.repaired.clear();
+      if (!r_.Failed()) return o;
+      Stop(r_.FatalProblem() == RecordProblem::BadVertexCount ? ReadProblem::BadVertexCount : ReadProblem::Truncated,
+           Abs(r_.FatalOffset()));
+      return nullptr;
+    }
+  }
+
+  void Note(std::uint32_t id, std::uint32_t idOffset) {
+    if (notes_.size() == notes_.capacity()) {
+      // Only a file that grew while it was read has more entries than its size allowed for.
+      PageArray<EntryNote> more(2 * notes_.capacity(), large_, keep_);
+      std::memcpy(more.data(), notes_.data(), notes_.size() * sizeof(EntryNote));
+      more.resize_uninitialized(notes_.size());
+      notes_ = std::move(more);
+    }
+    notes_.push_back({static_cast<std::uint32_t>(items_), id, idOffset});
+  }
+
+  // One bit for each item read, set for the noted ends: re-linking visits them without touching
+  // any other item.
+  void NextEndBits() {
+    if (endBits_.size() == endBits_.capacity()) {
+      PageArray<std::uint64_t> more(2 * endBits_.capacity() + 1);
+      std::memcpy(more.data(), endBits_.data(), endBits_.size() * sizeof(std::uint64_t));
+      more.resize_uninitialized(endBits_.size());
+      endBits_ = std::move(more);
+    }
+    endBits_.push_back(0);
+  }
+
+  void Register(std::uint32_t id) {
+    lo_ = registered_ == 0 || id < lo_ ? id : lo_;
+    hi_ = registered_ == 0 || id > hi_ ? id : hi_;
+    ++registered_;
   }
 
   void ReadEntries() {
-    while (!r_.AtEnd() && !status_.stopped) {
-      const std::size_t at = r_.Offset();
+    for (;;) {
+      Ahead();
+      if (r_.AtEnd() || status_.stopped) return;
+      const std::size_t at = At();
       const std::uint8_t tag = r_.U8();
       if (tag == TZefArchive::kSettingTag) {
         FlushSkipped();
-        auto s = std::make_unique<TZefSetting>();
-        if (!ReadRecordOf(*s)) return;
+        ObjPtr s = ReadRecordOf([] { return std::make_unique<TZefSetting>(); });
+        if (!s) return;
+        Note(0, EntryNote::kNoSet);
         list_.push_back(std::move(s));
         continue;
       }
-      ObjPtr obj = MakeTopLevel(tag);
-      if (!obj) {
+      if (!IsTopLevelTag(tag)) {
         // An unknown or misplaced byte between objects: skip it and go on.
         if (skipped_ == 0) skipStart_ = at;
         ++skipped_;
         continue;
       }
       FlushSkipped();
-      const std::size_t idAt = r_.Offset();
+      const std::size_t idAt = At();
       const std::uint32_t id = r_.U32();
-      if (r_.Failed() || !ReadRecordOf(*obj)) {
-        if (r_.Failed() && !status_.stopped) Stop(ReadProblem::Truncated, r_.FatalOffset());
+      if (r_.Failed()) {
+        Stop(ReadProblem::Truncated, Abs(r_.FatalOffset()));
         return;
       }
+      ObjPtr obj = ReadRecordOf([tag] { return MakeTopLevel(tag); });
+      if (!obj) return;
       auto* set = static_cast<TZefSet*>(obj.get());
-      const std::size_t index = list_.size();
+      Note(id, static_cast<std::uint32_t>(idAt));
+      Register(id);
       list_.push_back(std::move(obj));
-      ids_.Add(id, static_cast<std::uint32_t>(idAt), -1 - static_cast<std::int32_t>(index));
       ReadItems(*set);
     }
   }
 
   void ReadItems(TZefSet& owner) {
-    owner.Items.reserve(PeekItemCount(r_.Offset()));
+    Ahead();
+    owner.Items.reserve(PeekItemCount());
     for (;;) {
+      Ahead();
       if (r_.AtEnd()) {
-        Stop(ReadProblem::Truncated, r_.Offset());
+        Stop(ReadProblem::Truncated, At());
         return;
       }
-      const std::size_t at = r_.Offset();
+      const std::size_t at = At();
       const std::uint8_t tag = r_.U8();
       if (tag == 0) return;
-      ObjPtr item = MakeItem(tag);
-      if (!item) {
+      if (!IsItemTag(tag)) {
         Stop(ReadProblem::BadItemTag, at, tag);
         return;
       }
@@ -245,72 +368,173 @@ class Reader {
         Stop(ReadProblem::TooManyItems, at);
         return;
       }
-      const std::size_t idAt = r_.Offset();
       const std::uint32_t id = r_.U32();
       if (r_.Failed()) {
-        Stop(ReadProblem::Truncated, r_.FatalOffset());
+        Stop(ReadProblem::Truncated, Abs(r_.FatalOffset()));
         return;
       }
-      if (!ReadRecordOf(*item)) return;
-      auto* end = r_.refEnd == item.get() ? r_.refEnd : nullptr;
+      ObjPtr item = ReadRecordOf([tag] { return MakeItem(tag); });
+      if (!item) return;
+      TZefConnect* end = r_.refEnd == item.get() ? r_.refEnd : nullptr;
       owner.Items.push_back(std::move(item));
+      if (items_ % 64 == 0) NextEndBits();
       if (end && r_.refPartner != 0) {
-        const auto link = static_cast<std::int32_t>(links_.size());
-        links_.push_back({end, &owner, nullptr, r_.refPartner, r_.refPartnerSet, static_cast<std::uint32_t>(at), -1});
-        ids_.Add(id, static_cast<std::uint32_t>(idAt), link);
+        PendingEnd::Note(*end, r_.refPartner, r_.refPartnerSet, id, static_cast<std::uint32_t>(at));
+        endBits_[items_ / 64] |= std::uint64_t{1} << (items_ % 64);
+        Register(id);
       }
+      ++items_;
     }
   }
 
-  TZefSet* SetAt(const IdTable::Entry& e) const {
-    return static_cast<TZefSet*>(list_[static_cast<std::size_t>(-1 - e.ref)].get());
+  TZefSet* EntrySet(std::size_t entry) const { return static_cast<TZefSet*>(list_[before_ + entry].get()); }
+
+  // Calls f(end, entry, item number) for every noted end, in file order, and set(entry) for
+  // every set just before its ends.
+  template <class F, class S = void (*)(std::size_t)>
+  void EachNotedEnd(F f, S set = [](std::size_t) {}) {
+    for (std::size_t j = 0; j + 1 < notes_.size(); ++j) {
+      if (notes_[j].idOffset == EntryNote::kNoSet) continue;
+      set(j);
+      const std::size_t first = notes_[j].firstItem, last = notes_[j + 1].firstItem;
+      const OwnedList* items = nullptr;
+      for (std::size_t g = first; g < last; ++g)
+        if ((endBits_[g / 64] >> (g % 64)) & 1) {
+          if (!items) items = &EntrySet(j)->Items;
+          auto& e = static_cast<TZefConnect&>(*(*items)[g - first]);
+          if (PendingEnd::Noted(e)) f(e, j, g);
+        }
+    }
   }
 
-  // Re-linking works on the table of pending links and the identifier table
-  // alone, so it does not chase pointers through the freshly read objects.
-  // Only ends are registered as ends, and only top-level sets as sets, which
-  // is how a reference of the wrong kind is recognised.
+  // The identifier table. Files written by this program number their objects densely, so
+  // the table is usually a plain array indexed by identifier. Sparse identifiers from elsewhere
+  // are sorted and looked up by halving, so no choice of identifiers can make re-linking slow
+  // (a hash with a fixed function could be flooded with colliding ones). Either way the first
+  // object with an identifier wins; every later one is reported, in file order.
+  void BuildTable() {
+    if (registered_ == 0) return;
+    const std::uint64_t range = std::uint64_t{hi_} - lo_ + 1;
+    if (range <= 8 * registered_ + 1024) {
+      PlaceDirect(static_cast<std::size_t>(range));
+      const auto add = [this](std::uint32_t id, Slot slot, std::uint32_t idOffset) {
+        Slot& s = direct_[id - lo_];
+        if (s != 0)
+          Report(ReadProblem::DuplicateId, idOffset, id);
+        else
+          s = slot;
+      };
+      // Sets and ends are entered in file order, so a set comes before its own ends.
+      EachNotedEnd(
+          [&](TZefConnect& e, std::size_t, std::size_t item) {
+            add(PendingEnd::Low(e), EndSlot(item), PendingEnd::Offset(e) + 1);
+            PendingEnd::SetState(e, PendingEnd::kWaiting);
+          },
+          [&](std::size_t j) { add(notes_[j].id, SetSlot(j), notes_[j].idOffset); });
+      return;
+    }
+    sorted_ = PageArray<Sorted>(registered_, large_, keep_);
+    EachNotedEnd(
+        [this](TZefConnect& e, std::size_t, std::size_t item) {
+          sorted_.push_back({PendingEnd::Low(e), EndSlot(item), PendingEnd::Offset(e) + 1});
+          PendingEnd::SetState(e, PendingEnd::kWaiting);
+        },
+        [this](std::size_t j) { sorted_.push_back({notes_[j].id, SetSlot(j), notes_[j].idOffset}); });
+    // File offsets are unique and in file order, so the first of equal identifiers leads.
+    std::sort(sorted_.begin(), sorted_.end(),
+              [](const Sorted& a, const Sorted& b) { return a.id != b.id ? a.id < b.id : a.offset < b.offset; });
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> later;  // offset, identifier
+    for (std::size_t k = 1; k < sorted_.size(); ++k)
+      if (sorted_[k].id == sorted_[k - 1].id) later.emplace_back(sorted_[k].offset, sorted_[k].id);
+    std::sort(later.begin(), later.end());
+    for (auto [offset, id] : later) Report(ReadProblem::DuplicateId, offset, id);
+  }
+
+  // The table by identifier goes behind the notes, in their own block, where it fits (it does for
+  // every file this program writes): the large page the notes end in holds its start at no cost,
+  // and only the whole large pages it fills are made large, so it takes no more memory than it
+  // holds and few faults.
+  void PlaceDirect(std::size_t n) {
+    const std::size_t used = notes_.size() * sizeof(EntryNote), end = used + n * sizeof(Slot);
+    if (end <= notes_.capacity() * sizeof(EntryNote)) {
+      char* block = reinterpret_cast<char*>(notes_.data());
+      direct_ = reinterpret_cast<Slot*>(block + used);
+      const std::size_t lastPage = end / kLargePage * kLargePage;
+      if (large_ && end > lastPage && lastPage >= (used + kLargePage - 1) / kLargePage * kLargePage)
+        UseSmallPages(block + lastPage, end - lastPage);
+    } else {
+      ownDirect_ = PageArray<Slot>(n, large_, keep_);
+      direct_ = ownDirect_.data();
+    }
+    directSize_ = n;
+    std::fill(direct_, direct_ + n, Slot{0});
+  }
+
+  Slot Find(std::uint32_t id) const {
+    if (direct_) return id < lo_ || id - lo_ >= directSize_ ? 0 : direct_[id - lo_];
+    const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), id,
+                                     [](const Sorted& s, std::uint32_t v) { return s.id < v; });
+    return it == sorted_.end() || it->id != id ? 0 : it->slot;
+  }
+
+  // The end an end slot stands for, when it is an item of the set of entry j; null otherwise.
+  TZefConnect* EndIn(Slot end, std::size_t j) const {
+    const std::size_t item = end - 1;
+    if (item < notes_[j].firstItem || item >= notes_[j + 1].firstItem) return nullptr;
+    return static_cast<TZefConnect*>(EntrySet(j)->Items[item - notes_[j].firstItem].get());
+  }
+
+  // Re-linking works on the identifier table and the ends' own fields. Only ends are
+  // registered as ends, and only top-level sets as sets, which is how a reference of the
+  // wrong kind is recognised. A join holds both ways: an end whose partner does not point back,
+  // or whose partner set does not own the partner, would leave a dangling reference once one
+  // of the pieces is deleted. Such a half join is dissolved.
   void Relink() {
-    ids_.Build([this](const IdTable::Entry& e) { Report(ReadProblem::DuplicateId, e.offset, e.id); });
-    for (std::size_t k = 0; k < links_.size(); ++k) {
-      PendingLink& l = links_[k];
-      const IdTable::Entry* p = ids_.Find(l.partner);
-      const IdTable::Entry* s = ids_.Find(l.partnerSet);
-      const bool partnerIsEnd = p && p->IsEnd();
-      const bool setIsSet = s && !s->IsEnd();
-      if ((p && !partnerIsEnd) || (s && !setIsSet) || (p && p->ref == static_cast<std::int32_t>(k))) {
-        Report(ReadProblem::BadReference, l.offset, l.partner);
-        continue;
+    Note(0, EntryNote::kNoSet);  // where the items of the last entry end
+    BuildTable();
+    // One pass in file order. References of the wrong kind, and ends naming themselves, are
+    // reported as they come; half joins after them all, so they are noted aside (as many as
+    // can be shown, and their number).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> halfJoins;  // offset, partner
+    std::size_t halfJoinsLeftOut = 0;
+    EachNotedEnd([&](TZefConnect& e, std::size_t j, std::size_t item) {
+      if (!PendingEnd::Waiting(e)) return;  // joined from its partner already
+      const Slot p = Find(PendingEnd::Partner(e)), s = Find(PendingEnd::PartnerSet(e));
+      TZefConnect* partner = nullptr;
+      if ((p != 0 && IsSetSlot(p)) || (s != 0 && !IsSetSlot(s)) || p == EndSlot(item)) {
+        Report(ReadProblem::BadReference, PendingEnd::Offset(e), PendingEnd::Partner(e));
+      } else if (p != 0) {
+        // The partner points back, and each set owns the other's end. A partner before this
+        // end was settled already: joined to another end, or freed, so this join is half.
+        TZefConnect* named = s != 0 ? EndIn(p, s & ~kSetSlot) : nullptr;
+        if (named && PendingEnd::Waiting(*named) && Find(PendingEnd::Partner(*named)) == EndSlot(item) &&
+            Find(PendingEnd::PartnerSet(*named)) == SetSlot(j))
+          partner = named;
+        else if (halfJoins.size() < kMaxIssues)
+          halfJoins.emplace_back(PendingEnd::Offset(e), PendingEnd::Partner(e));
+        else
+          ++halfJoinsLeftOut;
       }
-      if (!partnerIsEnd) continue;  // names nothing in this file: a free end
-      l.partnerLink = p->ref;
-      l.toSet = setIsSet ? SetAt(*s) : nullptr;
-    }
-    // A join holds both ways: an end whose partner does not point back, or whose
-    // partner set does not own the partner, would leave a dangling reference once
-    // one of the pieces is deleted. Such a half join is dissolved.
-    for (std::size_t k = 0; k < links_.size(); ++k) {
-      PendingLink& l = links_[k];
-      if (l.partnerLink < 0) {
-        l.end->Partner = nullptr;
-        l.end->PartnerSet = nullptr;
-        continue;
+      e.Partner = partner;
+      e.PartnerSet = partner ? EntrySet(s & ~kSetSlot) : nullptr;
+      if (partner) {
+        partner->Partner = &e;
+        partner->PartnerSet = EntrySet(j);
       }
-      const PendingLink& back = links_[static_cast<std::size_t>(l.partnerLink)];
-      const bool mutual =
-          back.partnerLink == static_cast<std::int32_t>(k) && back.toSet == l.owner && l.toSet == back.owner;
-      if (!mutual) Report(ReadProblem::BadReference, l.offset, l.partner);
-      l.end->Partner = mutual ? back.end : nullptr;
-      l.end->PartnerSet = mutual ? l.toSet : nullptr;
-    }
+    });
+    for (auto [offset, partner] : halfJoins) Report(ReadProblem::BadReference, offset, partner);
+    status_.issuesLeftOut += halfJoinsLeftOut;
   }
 
-  // Counts the item entries ahead so a set's list is allocated once. Stops at
+  // Counts the item entries ahead in the window so a set's list is allocated once. Stops at
   // anything unexpected; the real read then reports it.
-  std::size_t PeekItemCount(std::size_t pos) const {
+  std::size_t PeekItemCount() const {
+    const std::uint8_t* bytes = src_.Data();
+    const std::size_t size = src_.Size();
+    std::size_t pos = At() - src_.Start();
     std::size_t count = 0;
-    while (pos < bytes_.size()) {
-      const std::uint8_t tag = static_cast<std::uint8_t>(bytes_[pos]);
+    while (pos < size) {
+      const std::uint8_t tag = bytes[pos];
       std::size_t record = 0;
       switch (tag) {
         case 1: record = 37; break;
@@ -322,9 +546,9 @@ class Reader {
         case 23: record = 20; break;
         case 25: record = 280; break;
         case 24: {
-          if (pos + 5 + 12 > bytes_.size()) return count;
+          if (pos + 5 + 12 > size) return count;
           std::int16_t last;
-          std::memcpy(&last, bytes_.data() + pos + 5 + 10, 2);
+          std::memcpy(&last, bytes + pos + 5 + 10, 2);
           record = 12 + 16 * static_cast<std::size_t>(last < 0 ? 0 : last + 1);
           break;
         }
@@ -336,11 +560,27 @@ class Reader {
     return count;
   }
 
-  std::string_view bytes_;
-  RecordReader r_;
+  struct Sorted {
+    std::uint32_t id;
+    Slot slot;
+    std::uint32_t offset;
+  };
+
+  ByteSource& src_;
+  RecordReader r_{nullptr, 0};
+  std::size_t base_ = 0;  // the file offset of r_'s first byte
   OwnedList& list_;
-  IdTable ids_;
-  PageArray<PendingLink> links_;
+  const std::size_t before_;
+  const bool large_, keep_;
+  PageArray<EntryNote> notes_;
+  PageArray<std::uint64_t> endBits_;
+  std::size_t items_ = 0;
+  std::size_t registered_ = 0;
+  std::uint32_t lo_ = 0, hi_ = 0;
+  Slot* direct_ = nullptr;
+  std::size_t directSize_ = 0;
+  PageArray<Slot> ownDirect_;
+  PageArray<Sorted> sorted_;
   PlanReadStatus status_;
   std::size_t skipped_ = 0, skipStart_ = 0;
 };
@@ -484,37 +724,69 @@ PlanReadStatus Refused(ReadProblem p) {
 
 }  // namespace
 
+namespace {
+
+// Runs the reader; memory running out is a read fault like any other: nothing of the file is
+// kept, and what the list held before stays.
+template <class Run>
+PlanReadStatus Guarded(OwnedList& List, Run run) {
+  const std::size_t before = List.size();
+  ReadProblem problem = ReadProblem::OutOfMemory;
+  try {
+    return run();
+  } catch (const ByteSource::Fault& f) {
+    problem = f.why == FileRead::TooLarge ? ReadProblem::TooLarge : ReadProblem::NoFile;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  List.erase(List.begin() + static_cast<std::ptrdiff_t>(before), List.end());
+  return Refused(problem);
+}
+
+}  // namespace
+
 PlanReadStatus TZefArchive::ReadPlanBytes(std::string_view bytes, OwnedList& List) {
   if (bytes.size() < kHeader.size() || bytes.substr(0, kHeader.size()) != kHeader)
     return Refused(ReadProblem::NotPlanFile);
   // Offsets are kept in 32 bits; no plan comes near that, and the files read are far smaller.
   if (bytes.size() > 0xFFFFFFFFu) return Refused(ReadProblem::TooLarge);
-  const std::size_t before = List.size();
-  try {
-    Reader reader(bytes.substr(kHeader.size()), List);
-    PlanReadStatus s = reader.Run();
-    for (ReadIssue& i : s.issues) i.offset += kHeader.size();
-    return s;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  // Memory ran out: a read fault like any other. Nothing of the file is kept,
-  // and what the list held before stays.
-  List.erase(List.begin() + static_cast<std::ptrdiff_t>(before), List.end());
-  return Refused(ReadProblem::OutOfMemory);
+  return Guarded(List, [&] {
+    ByteSource src(bytes);
+    return Reader(src, kHeader.size(), bytes.size(), List).Run();
+  });
 }
 
 PlanReadStatus TZefArchive::ReadPlan(const std::string& FileName, OwnedList& List) {
-  // The file's bytes, its working tables and nothing else of the read outlive it.
-  FileInMemory bytes;
-  switch (ReadWholeFile(FileName, bytes)) {
+  return ReadPlanThroughWindow(FileName, List, kPlanReadWindow);
+}
+
+PlanReadStatus ReadPlanThroughWindow(const std::string& FileName, OwnedList& List, std::size_t windowBytes) {
+  int fd = -1;
+  std::size_t size = 0;
+  switch (OpenRegularFile(FileName, kMaxReadBytes, fd, size)) {
     case FileRead::Ok: break;
     case FileRead::Unreadable: return Refused(ReadProblem::NoFile);
     case FileRead::NotRegular: return Refused(ReadProblem::NotRegularFile);
     case FileRead::TooLarge: return Refused(ReadProblem::TooLarge);
     case FileRead::OutOfMemory: return Refused(ReadProblem::OutOfMemory);
   }
-  return ReadPlanBytes(bytes.View(), List);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  // Only the window and the plan's own objects grow with the file.
+  return Guarded(List, [&] {
+    ByteSource src(fd, windowBytes, kMaxReadBytes);
+    src.Ensure(0, TZefArchive::kHeader.size());
+    const bool plan = src.Size() >= TZefArchive::kHeader.size() &&
+                      std::memcmp(src.Data(), TZefArchive::kHeader.data(), TZefArchive::kHeader.size()) == 0;
+    PlanReadStatus s = plan ? Reader(src, TZefArchive::kHeader.size(), size, List).Run()
+                            : Refused(ReadProblem::NotPlanFile);
+    // A file is refused for what it holds as a whole (grown past the limit, unreadable) even
+    // where the reader stopped early.
+    src.Drain();
+    return s;
+  });
 }
 
 void TZefArchive::SerializePlan(const OwnedList& List, std::string& out) {

@@ -76,6 +76,12 @@ class TZefArchive {
   static void SerializePlan(const std::vector<TZefObj*>& List, std::string& out);
 };
 
+// Plans are read through a window of this size; the file never stands in memory whole.
+constexpr std::size_t kPlanReadWindow = std::size_t{256} << 10;
+
+// ReadPlan through a window of windowBytes; tests use small windows to cut records at its edges.
+PlanReadStatus ReadPlanThroughWindow(const std::string& FileName, OwnedList& List, std::size_t windowBytes);
+
 // The tag a top-level object is written with; 0 for an object that cannot stand at top level.
 std::uint8_t TopLevelTag(const TZefObj* o);
 // The tag an item is written with; 0 for an object that cannot be an item.

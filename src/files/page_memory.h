@@ -1,4 +1,4 @@
-// Working memory of a single read: taken straight from the system and given back whole when it ends.
+// Working memory of reads: taken straight from the system, given back whole or kept for the next read.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +12,16 @@ namespace zefkon {
 // nothing until they are touched (so a table may be sized once for the most the file could
 // need), nothing zero-fills them in advance, and they are returned to the system when freed
 // instead of staying with the heap. Small blocks come from the heap. Throws std::bad_alloc.
-void* TakePages(std::size_t bytes);
-void GivePagesBack(void* p, std::size_t bytes) noexcept;
+// With largePages a block is made of whole large pages: a few hundred times fewer faults to fill
+// it, at the price of up to one large page more memory than it touches. With keep, a mapped
+// block given back stays with the thread for its next block of the same kind (every page of a
+// fresh block costs a fault when first written; reading a plan again would pay them all again);
+// a thread keeps at most two.
+void* TakePages(std::size_t bytes, bool largePages = true, bool keep = false);
+void GivePagesBack(void* p, std::size_t bytes, bool largePages = true, bool keep = false) noexcept;
+// The part [p, p + bytes) of a block of large pages, not touched yet, gets small pages when
+// touched: for the end of a table that fills only part of its last large page.
+void UseSmallPages(void* p, std::size_t bytes) noexcept;
 
 // A fixed-capacity array of plain entries over such a block. Appending beyond the capacity
 // throws std::bad_alloc, so a wrong bound is a read fault, never an overrun.
@@ -23,17 +31,24 @@ class PageArray {
 
  public:
   PageArray() = default;
-  explicit PageArray(std::size_t capacity) : capacity_(capacity) {
-    if (capacity_ > 0) data_ = static_cast<T*>(TakePages(capacity_ * sizeof(T)));
+  explicit PageArray(std::size_t capacity, bool largePages = true, bool keep = false)
+      : capacity_(capacity), large_(largePages), keep_(keep) {
+    if (capacity_ > 0) data_ = static_cast<T*>(TakePages(capacity_ * sizeof(T), large_, keep_));
   }
   PageArray(PageArray&& o) noexcept
-      : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)), capacity_(std::exchange(o.capacity_, 0)) {}
+      : data_(std::exchange(o.data_, nullptr)),
+        size_(std::exchange(o.size_, 0)),
+        capacity_(std::exchange(o.capacity_, 0)),
+        large_(o.large_),
+        keep_(o.keep_) {}
   PageArray& operator=(PageArray&& o) noexcept {
     if (this != &o) {
       Release();
       data_ = std::exchange(o.data_, nullptr);
       size_ = std::exchange(o.size_, 0);
       capacity_ = std::exchange(o.capacity_, 0);
+      large_ = o.large_;
+      keep_ = o.keep_;
     }
     return *this;
   }
@@ -65,13 +80,14 @@ class PageArray {
 
  private:
   void Release() noexcept {
-    if (data_) GivePagesBack(data_, capacity_ * sizeof(T));
+    if (data_) GivePagesBack(data_, capacity_ * sizeof(T), large_, keep_);
     data_ = nullptr;
     size_ = capacity_ = 0;
   }
 
   T* data_ = nullptr;
   std::size_t size_ = 0, capacity_ = 0;
+  bool large_ = true, keep_ = false;
 };
 
 }  // namespace zefkon

@@ -247,21 +247,38 @@ FileRead ReadWholeFile(const std::string& path, std::string& out, std::size_t ma
   return FileRead::Ok;
 }
 
+FileRead OpenRegularFile(const std::string& path, std::size_t maxBytes, int& fd, std::size_t& size) {
+  fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return FileRead::Unreadable;
+  struct stat st {};
+  FileRead r = FileRead::Ok;
+  if (::fstat(fd, &st) != 0)
+    r = FileRead::Unreadable;
+  else if (!S_ISREG(st.st_mode))
+    r = FileRead::NotRegular;
+  else if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > maxBytes)
+    r = FileRead::TooLarge;
+  if (r != FileRead::Ok) {
+    ::close(fd);
+    fd = -1;
+    return r;
+  }
+  size = static_cast<std::size_t>(st.st_size);
+  return FileRead::Ok;
+}
+
 FileRead ReadWholeFile(const std::string& path, FileInMemory& out, std::size_t maxBytes) {
   out.pages_ = PageArray<char>();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return FileRead::Unreadable;
+  int fd = -1;
+  std::size_t size = 0;
+  if (const FileRead r = OpenRegularFile(path, maxBytes, fd, size); r != FileRead::Ok) return r;
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return FileRead::Unreadable;
-  if (!S_ISREG(st.st_mode)) return FileRead::NotRegular;
-  if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > maxBytes) return FileRead::TooLarge;
   try {
     // One byte more than the size, so that a file that grew meanwhile shows.
-    PageArray<char> buf(static_cast<size_t>(st.st_size) + 1);
+    PageArray<char> buf(size + 1);
     size_t have = 0;
     for (;;) {
       if (have == buf.capacity()) {

@@ -76,6 +76,10 @@ constexpr std::size_t kMaxReadBytes = std::size_t{1} << 30;
 // Never throws; out is empty unless the result is Ok.
 FileRead ReadWholeFile(const std::string& path, std::string& out, std::size_t maxBytes = kMaxReadBytes);
 
+// Opens a regular file of at most maxBytes for reading, refusing what ReadWholeFile refuses;
+// fd (to be closed by the caller) and size are set when the result is Ok.
+FileRead OpenRegularFile(const std::string& path, std::size_t maxBytes, int& fd, std::size_t& size);
+
 // The bytes of a file in memory of their own: not zero-filled before the read, and
 // given back to the system whole when the object goes.
 class FileInMemory {

@@ -29,6 +29,26 @@ MouseEvent ToMouseEvent(const QMouseEvent& e) {
   return m;
 }
 
+QtCanvas* ScreenImage::Resize(QSize size) {
+  // The painter of the old canvas must end before its image goes.
+  canvas_.reset();
+  image_ = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  image_.fill(Qt::white);
+  canvas_ = std::make_unique<QtCanvas>(&image_);
+  // The window shows detail finer than a pixel as it looks; printouts and previews stay exact.
+  canvas_->drawAsSeen = true;
+  return canvas_.get();
+}
+
+void ScreenImage::Clear() {
+  QPainter& p = canvas_->Painter();
+  // The canvas keeps its own pen mode; a white fill must replace, whatever mode is set.
+  p.save();
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.fillRect(image_.rect(), Qt::white);
+  p.restore();
+}
+
 ScreenBox::ScreenBox(QWidget* parent) : QWidget(parent) {
   setObjectName("ScreenBox");
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -46,27 +66,16 @@ ScreenBox::~ScreenBox() = default;
 
 void ScreenBox::SetEditor(Editor* editor) {
   editor_ = editor;
-  if (editor_) editor_->View.SetCanvas(canvas_.get());
+  if (editor_) editor_->View.SetCanvas(screen_.Canvas());
 }
 
 void ScreenBox::NewImage(QSize size) {
-  // The painter of the old canvas must end before its image goes.
-  canvas_.reset();
-  image_ = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-  image_.fill(Qt::white);
-  canvas_ = std::make_unique<QtCanvas>(&image_);
-  // The window shows detail finer than a pixel as it looks; printouts and previews stay exact.
-  canvas_->drawAsSeen = true;
-  if (editor_) editor_->View.SetCanvas(canvas_.get());
+  QtCanvas* canvas = screen_.Resize(size);
+  if (editor_) editor_->View.SetCanvas(canvas);
 }
 
 void ScreenBox::Render() {
-  QPainter& p = canvas_->Painter();
-  // The canvas keeps its own pen mode; a white fill must replace, whatever mode is set.
-  p.save();
-  p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.fillRect(image_.rect(), Qt::white);
-  p.restore();
+  screen_.Clear();
   if (editor_) editor_->Paint();
 }
 
@@ -89,7 +98,7 @@ void ScreenBox::ReleaseRenders() {
 
 void ScreenBox::paintEvent(QPaintEvent* e) {
   QPainter p(this);
-  p.drawImage(e->rect(), image_, e->rect());
+  p.drawImage(e->rect(), screen_.Image(), e->rect());
 }
 
 void ScreenBox::resizeEvent(QResizeEvent*) {

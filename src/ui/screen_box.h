@@ -14,6 +14,25 @@ namespace zefkon {
 // Converts a toolkit mouse event into the editor's; the only place that does.
 MouseEvent ToMouseEvent(const QMouseEvent& e);
 
+// The window's picture: a white image and the canvas that draws on it as the window draws
+// (detail finer than a pixel as it looks). The plan window and the surface of a script both
+// draw through it, so a script shows what the window shows; printouts and previews keep
+// every line.
+class ScreenImage {
+ public:
+  // A new white image of the size (at least one pixel each way) and its canvas; the canvas of
+  // the old image ends first.
+  QtCanvas* Resize(QSize size);
+  // White again before a full repaint, whatever pen mode the canvas holds.
+  void Clear();
+  const QImage& Image() const { return image_; }
+  QtCanvas* Canvas() const { return canvas_.get(); }
+
+ private:
+  QImage image_;
+  std::unique_ptr<QtCanvas> canvas_;
+};
+
 class ScreenBox : public QWidget {
  public:
   explicit ScreenBox(QWidget* parent = nullptr);
@@ -22,8 +41,8 @@ class ScreenBox : public QWidget {
   // The editor drawn and fed; null detaches the surface (while the window is destroyed).
   void SetEditor(Editor* editor);
   // The canvas over the backing image; never null, replaced when the surface changes size.
-  Canvas* CanvasOfImage() const { return canvas_.get(); }
-  const QImage& Image() const { return image_; }
+  Canvas* CanvasOfImage() const { return screen_.Canvas(); }
+  const QImage& Image() const { return screen_.Image(); }
   // Renders the whole plan into the backing image and shows it.
   void Repaint();
   // While held, a repaint only notes that one is due; releasing renders once if any was.
@@ -45,8 +64,7 @@ class ScreenBox : public QWidget {
   void Render();
 
   Editor* editor_ = nullptr;
-  QImage image_;
-  std::unique_ptr<QtCanvas> canvas_;
+  ScreenImage screen_;
   int held_ = 0;
   bool due_ = false;
 };

@@ -9,9 +9,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 
 #include "model/connect.h"
 #include "model/drawing.h"
+#include "model/record.h"
 #include "model/tracks.h"
 #include "support/plan_factory.h"
 
@@ -588,6 +590,106 @@ TEST_F(PlanFiles, AStreamedSaveIsExactlyThePlansBytes) {
   EXPECT_EQ(back.size(), some.size());
   // A large plan on a full device fails as a small one does.
   EXPECT_FALSE(TZefArchive().WritePlan("/dev/full", plan).ok);
+}
+
+// What a read gave: the status as the user sees it, and every object with its fields and, for
+// an end, where its partner and partner set stand in the list (identifiers are given anew).
+std::string Outcome(const PlanReadStatus& s, const OwnedList& list) {
+  std::map<const TZefObj*, std::string> place;
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    place[list[k].get()] = std::to_string(k);
+    if (auto* set = AsA<TZefSet>(list[k].get()))
+      for (std::size_t i = 0; i < set->Items.size(); ++i)
+        place[set->Items[i].get()] = std::to_string(k) + "." + std::to_string(i);
+  }
+  const auto where = [&](const TZefObj* o) { return o ? place.at(o) : std::string("-"); };
+  std::string out = s.Message() + (s.stopped ? "stopped\n" : "") + std::to_string(s.issuesLeftOut) + "\n";
+  RecordWriter w(out);
+  for (const ObjPtr& o : list) {
+    out += KindName(o->Kind());
+    o->WriteRecord(w);
+    if (auto* set = AsA<TZefSet>(o.get()))
+      for (const ObjPtr& item : set->Items) {
+        out += KindName(item->Kind());
+        if (auto* e = AsA<TZefConnect>(item.get()))
+          out += FormatNumber(e->X) + " " + FormatNumber(e->Y) + " " + where(e->Partner) + " " + where(e->PartnerSet);
+        else
+          item->WriteRecord(w);
+      }
+    out += "\n";
+  }
+  return out;
+}
+
+// The file is read through a window of its own, refilled between records. Wherever a window
+// ends (inside a tag, an identifier, a text, a polygon far longer than the window, or just
+// before the end of the file), the read gives what reading the whole file at once gives.
+TEST_F(PlanFiles, AnyWindowReadsAsTheWholeFile) {
+  std::vector<std::string> files;
+  OwnedList plan = testing::MakeMixedPlan(300);
+  auto deco = std::make_unique<TZefSet>();
+  std::vector<TZefPoint> pts;
+  for (int k = 0; k < 5000; ++k) pts.emplace_back(1, k, k % 7);
+  deco->AddItem(std::make_unique<TZefFillPoly>(pts, 0, 255, 0, 1));
+  deco->AddItem(std::make_unique<TZefText>("Bahnhof", 1, 1));
+  plan.insert(plan.begin() + 150, std::move(deco));
+  plan.push_back(std::make_unique<TZefSetting>());
+  const std::string whole = Serialize(plan);
+  for (std::size_t cut : {whole.size(), whole.size() - 1, whole.size() / 2 + 3, std::size_t{8 + 100}})
+    files.push_back(whole.substr(0, cut));
+  for (const auto& entry : fs::directory_iterator(ZEFKON_FUZZ_CORPUS)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const fs::path file = dir / "plan.glp";
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << files[k];
+    OwnedList expected;
+    const std::string outcome = Outcome(TZefArchive::ReadPlanBytes(files[k], expected), expected);
+    for (std::size_t window : {std::size_t{1}, std::size_t{61}, std::size_t{4097}, kPlanReadWindow}) {
+      OwnedList back;
+      const PlanReadStatus s = ReadPlanThroughWindow(file.string(), back, window);
+      EXPECT_EQ(Outcome(s, back), outcome) << "file " << k << ", window " << window;
+    }
+  }
+  EXPECT_GT(files.size(), 10u);
+}
+
+// Ends of the wrong kind are reported as the file names them, half joins after all of them;
+// whatever does not fit the list of issues is counted.
+TEST(ArchiveRelink, WrongKindsComeBeforeHalfJoinsAndTheRestIsCounted) {
+  // 300 sets of one end each: an even end names a set as its partner, an odd one names the
+  // even end before it, which does not point back.
+  std::string b(TZefArchive::kHeader);
+  RecordWriter w(b);
+  std::vector<std::size_t> endAt;
+  for (std::uint32_t k = 0; k < 300; ++k) {
+    w.U8(17);
+    w.U32(1000 + 2 * k);
+    TZefSet().WriteRecord(w);
+    endAt.push_back(b.size());
+    w.U8(4);
+    w.U32(1001 + 2 * k);
+    std::string record;
+    RecordWriter r(record);
+    TZefConnect().WriteRecord(r);
+    const std::uint32_t partner = k % 2 == 0 ? 1000 : 1001 + 2 * (k - 1), partnerSet = 1000 + 2 * (k ^ 1);
+    std::memcpy(record.data() + 32, &partner, 4);
+    std::memcpy(record.data() + 36, &partnerSet, 4);
+    b += record;
+    w.U8(0);
+  }
+  PlanReadStatus s;
+  const OwnedList back = Read(b, &s);
+  ASSERT_EQ(back.size(), 300u);
+  ASSERT_EQ(s.issues.size(), 200u);
+  for (std::size_t k = 0; k < 200; ++k) {
+    EXPECT_EQ(s.issues[k].problem, ReadProblem::BadReference);
+    // 150 even ends first, then the odd ones from the start.
+    EXPECT_EQ(s.issues[k].offset, k < 150 ? endAt[2 * k] : endAt[2 * (k - 150) + 1]) << k;
+  }
+  EXPECT_EQ(s.issuesLeftOut, 100u);
+  for (const ObjPtr& o : back) EXPECT_EQ(AsA<TZefConnect>(AsA<TZefSet>(o.get())->Items[0].get())->Partner, nullptr);
 }
 
 TEST_F(PlanFiles, MissingFileReadsNothing) {
