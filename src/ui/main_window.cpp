@@ -211,6 +211,17 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : TMainForm(
 TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
     : QMainWindow(parent), arguments_(std::move(arguments)) {
   setObjectName("MainForm");
+  if (qEnvironmentVariableIsSet("ZEFKON_REPAINT_PROBE")) {
+    // Measures from each key the application receives to the picture that follows it.
+    struct KeyProbe : QObject {
+      using QObject::QObject;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) ScreenBox::NoteKeyForProbe();
+        return false;
+      }
+    };
+    qApp->installEventFilter(new KeyProbe(this));
+  }
   setWindowTitle(kTitle);
   printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
 

@@ -2,6 +2,9 @@
 #include "ui/screen_box.h"
 
 #include <QMouseEvent>
+#include <chrono>
+#include <cstdio>
+#include <optional>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -96,9 +99,21 @@ void ScreenBox::ReleaseRenders() {
   }
 }
 
+namespace {
+std::optional<std::chrono::steady_clock::time_point> probedKey;
+}
+
+void ScreenBox::NoteKeyForProbe() { probedKey = std::chrono::steady_clock::now(); }
+
 void ScreenBox::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   p.drawImage(e->rect(), screen_.Image(), e->rect());
+  if (probedKey) {
+    p.end();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *probedKey).count();
+    std::fprintf(stderr, "Taste bis Bild: %.1f ms\n", ms);
+    probedKey.reset();
+  }
 }
 
 void ScreenBox::resizeEvent(QResizeEvent*) {

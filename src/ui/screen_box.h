@@ -35,6 +35,9 @@ class ScreenImage {
 
 class ScreenBox : public QWidget {
  public:
+  // With ZEFKON_REPAINT_PROBE set, the window notes each key it gets and the surface writes to the
+  // error output how long the picture took from that key until it was on the surface.
+  static void NoteKeyForProbe();
   explicit ScreenBox(QWidget* parent = nullptr);
   ~ScreenBox() override;
 
