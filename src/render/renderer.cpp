@@ -37,6 +37,11 @@ double SketchMargin(const TScaleScreen& view) {
 
 namespace {
 
+// A track whose box is smaller than this many pixels both ways is set as the pixels it covers:
+// drawn, it would show as about the same pixels. (At two pixels the picture of a plan seen
+// whole drifts more than a percent of its pixels from drawing every track.)
+constexpr double kDotPixels = 1;
+
 // Rounds half away from zero, as the view rounds; far outside the window is far enough.
 int Pixel(double v) {
   if (!(v > -1e9)) v = -1e9;
@@ -121,17 +126,14 @@ void DrawSketched(TScaleScreen& view, const RenderInput& in) {
       return;
     }
     const int dot = look & kLookDotMask;
-    if (dots && dot != 0 && (double{b.maxX} - b.minX) * ppm < 1 && (double{b.maxY} - b.minY) * ppm < 1) {
+    if (dots && dot != 0 && (double{b.maxX} - b.minX) * ppm < kDotPixels && (double{b.maxY} - b.minY) * ppm < kDotPixels) {
       const TColor color = LayerColor(n, layers);
       c.pen.color = c.font.color = color;
       const int x1 = Pixel((b.minX - view.MinX) * sx + view.ScreenLeft);
       const int x2 = Pixel((b.maxX - view.MinX) * sx + view.ScreenLeft);
       const int y1 = Pixel((b.maxY - view.MaxY) * sy + view.ScreenTop);
       const int y2 = Pixel((b.minY - view.MaxY) * sy + view.ScreenTop);
-      // Every line of a piece within one pixel begins and ends there, and a line leaves out its
-      // last pixel: such a piece shows nothing. One that straddles pixels shows its rails, in
-      // its layer's colour (its ends cross a pixel only now and then).
-      if (x1 == x2 && y1 == y2) return;
+      // It shows as its rails, in its layer's colour (its ends cross a pixel only now and then).
       for (int y = std::min(y1, y2); y <= std::max(y1, y2); ++y)
         for (int x = std::min(x1, x2); x <= std::max(x1, x2); ++x) {
           if (x == lastX && y == lastY && color == lastColor) continue;
