@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <system_error>
 #include <thread>
 
 #include "model/connect.h"
@@ -347,13 +348,16 @@ void PlanIndex::Build(const OwnedList& plan) {
       looks_[i] = static_cast<std::uint8_t>(LookOf(*o) & kLookLayerMask) | kLookUntrusted;
     }
   };
+  // Without a second thread (none to be had) one does it all.
+  std::thread half;
   if (size_ >= 100000) {
-    std::thread half(boxesOf, size_ / 2, size_);
-    boxesOf(0, size_ / 2);
-    half.join();
-  } else {
-    boxesOf(0, size_);
+    try {
+      half = std::thread(boxesOf, size_ / 2, size_);
+    } catch (const std::system_error&) {
+    }
   }
+  boxesOf(0, half.joinable() ? size_ / 2 : size_);
+  if (half.joinable()) half.join();
   std::size_t boxed = 0;
   for (std::size_t i = 0; i < size_; ++i) {
     if (state_[i] == 0) {
