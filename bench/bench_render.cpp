@@ -14,6 +14,7 @@
 #include "editor/editor.h"
 #include "model/view.h"
 #include "render/renderer.h"
+#include "support/bench_window.h"
 #include "support/fake_host.h"
 #include "support/plan_factory.h"
 #include "support/recording_canvas.h"
@@ -25,13 +26,7 @@ namespace {
 
 constexpr int kTracks = 10000;
 
-// Streams through more memory than the caches hold, so that the next step finds the plan's
-// objects in main memory, as the first paint after opening a plan or switching to it does.
-void EvictCaches() {
-  static std::vector<char> junk(64 << 20);
-  for (size_t i = 0; i < junk.size(); i += 64) junk[i] = static_cast<char>(junk[i] + 1);
-  benchmark::DoNotOptimize(junk.data());
-}
+using testing::EvictCaches;
 
 struct Scene {
   OwnedList plan = testing::MakeMixedPlan(kTracks);
@@ -165,26 +160,7 @@ void BM_RawDrawLineEachSameSegments(benchmark::State& state) {
   }
 }
 
-// An editor on the window's image; a requested repaint is carried out at once, as the window does.
-struct Window {
-  QImage image{1920, 1080, QImage::Format_RGB32};
-  QtCanvas canvas{&image};
-  testing::FakeHost host;
-  Editor editor{host, &canvas, "/tmp/"};
-  explicit Window(int tracks) {
-    canvas.drawAsSeen = true;
-    editor.Settings.SnapOn = false;
-    editor.PlanList = testing::MakeMixedPlan(tracks);
-    editor.ZoomToPlan();
-    Settle();
-  }
-  void Settle() {
-    if (host.repaints == 0) return;
-    host.repaints = 0;
-    image.fill(Qt::white);
-    editor.Paint();
-  }
-};
+using Window = testing::BenchWindow;
 
 Window& W10k() {
   static Window w(kTracks);

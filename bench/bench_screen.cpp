@@ -15,43 +15,17 @@
 
 #include "editor/editor.h"
 #include "model/view.h"
-#include "support/fake_host.h"
+#include "support/bench_window.h"
 #include "support/plan_factory.h"
-#include "ui/qt_canvas.h"
 
 using namespace zefkon;
 
 namespace {
 
-void EvictCaches() {
-  static std::vector<char> junk(64 << 20);
-  for (size_t i = 0; i < junk.size(); i += 64) junk[i] = static_cast<char>(junk[i] + 1);
-  benchmark::DoNotOptimize(junk.data());
-}
+using testing::EvictCaches;
 
-// An editor on the window's image; a requested repaint is carried out at once, as the window does.
-struct Window {
-  QImage image{1920, 1080, QImage::Format_RGB32};
-  QtCanvas canvas{&image};
-  testing::FakeHost host;
-  Editor editor{host, &canvas, "/tmp/"};
-  explicit Window(int tracks) {
-    canvas.drawAsSeen = true;
-    editor.Settings.SnapOn = false;
-    editor.PlanList = testing::MakeMixedPlan(tracks);
-    editor.ZoomToPlan();
-    Settle();
-  }
-  void Settle() {
-    if (host.repaints == 0) return;
-    host.repaints = 0;
-    image.fill(Qt::white);
-    editor.Paint();
-  }
-  void Key(char k) {
-    editor.KeyPressed(k);
-    Settle();
-  }
+struct Window : testing::BenchWindow {
+  using BenchWindow::BenchWindow;
   // A station in view: about 4 m × 2.3 m of the plan around its middle row.
   void WorkingZoom() {
     const double middle = 80.0 * (static_cast<double>(editor.PlanList.size()) / 50 / 2);
@@ -102,41 +76,23 @@ void BM_Gesamt100kCold(benchmark::State& state) { Gesamt(state, W100k(), true); 
 void BM_Gesamt1M(benchmark::State& state) { Gesamt(state, W1M(), false); }
 void BM_Gesamt1MCold(benchmark::State& state) { Gesamt(state, W1M(), true); }
 
-// One step in and one out again ("+" then "-"), each with its repaint; the figure is per key.
-void BM_ZoomStepWorking1M(benchmark::State& state) {
-  Window& w = W1M();
+// Two keys again and again at a working zoom, each with its repaint; the figure is per key.
+void KeysAtWorkingZoom(benchmark::State& state, Window& w, char first, char second) {
   w.WorkingZoom();
   for (auto _ : state) {
-    w.Key('+');
-    w.Key('-');
+    w.Key(first);
+    w.Key(second);
   }
   state.SetItemsProcessed(2 * state.iterations());
   w.Key('H');
 }
 
-// One line to the right and back ("s" then "d"); the figure is per key.
-void BM_LineScrollWorking1M(benchmark::State& state) {
-  Window& w = W1M();
-  w.WorkingZoom();
-  for (auto _ : state) {
-    w.Key('s');
-    w.Key('d');
-  }
-  state.SetItemsProcessed(2 * state.iterations());
-  w.Key('H');
-}
-
+// One step in and one out again ("+" then "-").
+void BM_ZoomStepWorking1M(benchmark::State& state) { KeysAtWorkingZoom(state, W1M(), '+', '-'); }
+// One line to the right and back ("s" then "d").
+void BM_LineScrollWorking1M(benchmark::State& state) { KeysAtWorkingZoom(state, W1M(), 's', 'd'); }
 // The same station in view on 100,000 tracks: the figure must not depend on the plan's size.
-void BM_ZoomStepWorking100k(benchmark::State& state) {
-  Window& w = W100k();
-  w.WorkingZoom();
-  for (auto _ : state) {
-    w.Key('+');
-    w.Key('-');
-  }
-  state.SetItemsProcessed(2 * state.iterations());
-  w.Key('H');
-}
+void BM_ZoomStepWorking100k(benchmark::State& state) { KeysAtWorkingZoom(state, W100k(), '+', '-'); }
 
 // A select click after an edit: one track is moved by "Verschieben um" (not timed), then the
 // press that hits a track is timed. Before, the first presses after any edit measured every

@@ -99,7 +99,6 @@ void Editor::FlexCloseDrag(const MouseEvent&) {
   Edit.Change(flex);
   const double dx = CurrentPoint.X - LastPoint.X, dy = CurrentPoint.Y - LastPoint.Y;
   DragStep(false, {flex}, [&] { end->MoveBy(dx, dy); });
-  Modified = true;
 }
 
 void Editor::FlexCloseRelease(const MouseEvent&, double, double) {

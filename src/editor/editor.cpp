@@ -272,7 +272,6 @@ void Editor::InsertPlan() {
     return;
   }
   EditScope edit(*this, "Gleisplan einfügen");
-  Modified = true;
   RemovePlanSettings(inserted);
   ClearVisited(inserted);
   for (ObjPtr& o : inserted) {
@@ -835,9 +834,7 @@ void Editor::Paint() {
     sketch_.boxes = planIndex_.Boxes();
     sketch_.looks = planIndex_.Looks();
     sketch_.near = nullptr;
-    const double m = SketchMargin(View);
-    const double x1 = std::min(View.MinX, View.MaxX) - m, x2 = std::max(View.MinX, View.MaxX) + m;
-    const double y1 = std::min(View.MinY, View.MaxY) - m, y2 = std::max(View.MinY, View.MaxY) + m;
+    const auto [x1, y1, x2, y2] = SketchReach(View);
     if (std::isfinite(x1) && std::isfinite(x2) && std::isfinite(y1) && std::isfinite(y2) &&
         !planIndex_.CoversAll(x1, y1, x2, y2)) {
       planIndex_.Query(PlanList, planGeneration_, x1, y1, x2, y2, drawNear_);

@@ -154,7 +154,6 @@ void Editor::RunGapClosing(TZefTrackSet& ta, TZefConnect& ea, TZefTrackSet& tb, 
   if (!accepted) return;
 
   EditScope edit(*this, "Schließen");
-  Modified = true;
   // Laying aligns A's network from piece to piece, and the last piece may be joined to B.
   Edit.ChangeNetwork(ta);
   Edit.Change(&tb);

@@ -167,7 +167,6 @@ void Editor::MoveDrag(const MouseEvent&) {
   DragStep(true, moved, [&] {
     for (TZefObj* o : moved) o->MoveBy(dx, dy);
   });
-  Modified = true;
 }
 
 // --- mode 3: rotating one object ---------------------------------------------------------------
@@ -190,7 +189,6 @@ void Editor::RotateDrag(const MouseEvent&) {
                    LineAngle(PivotPoint.X, PivotPoint.Y, CurrentPoint.X, CurrentPoint.Y);
   DragStep(false, SelectList, [&] { o->RotateBy(PivotPoint.X, PivotPoint.Y, a); });
   RotatedBy += a;
-  Modified = true;
 }
 
 // --- mode 7: zoom part -------------------------------------------------------------------------

@@ -154,7 +154,6 @@ void Editor::TurnMenu() {
   }
   if (TurnRefusedInLoop(*t)) return;
   EditScope edit(*this, "Drehen");
-  Modified = true;
   Edit.ChangeNetwork(*t);
   TurnPiece(PlanList, *t);
 }

@@ -599,14 +599,18 @@ bool PlanIndex::NeedsBuild(const OwnedList& plan, std::uint64_t generation) cons
   return !built_ || generation != generation_;
 }
 
+bool PlanIndex::StartsAsBefore(const OwnedList& plan) const {
+  return plan.size() >= size_ &&
+         (size_ == 0 || (plan.front().get() == objects_.front() && plan[size_ - 1].get() == objects_[size_ - 1]));
+}
+
 void PlanIndex::Sync(const OwnedList& plan, std::uint64_t generation) {
   if (!built_ || generation != generation_) {
     generation_ = generation;
     Build(plan);
     return;
   }
-  const bool prefix = plan.size() >= size_ && (size_ == 0 || (plan.front().get() == objects_.front() &&
-                                                              plan[size_ - 1].get() == objects_[size_ - 1]));
+  const bool prefix = StartsAsBefore(plan);
   if (!prefix || movingAnnounced_ != movingWalked_) {
     if (!Restructure(plan)) Build(plan);
   } else if (plan.size() > size_) {
@@ -653,9 +657,7 @@ void PlanIndex::Changing(const OwnedList& plan, std::uint64_t generation, const 
   }
   // Appended objects are filed first; a list changing its order in the middle of the edit is
   // walked only when it is next searched or settled (the slot found here is carried over).
-  const bool prefix = plan.size() >= size_ && (size_ == 0 || (plan.front().get() == objects_.front() &&
-                                                              plan[size_ - 1].get() == objects_[size_ - 1]));
-  if (prefix && plan.size() > size_ && movingAnnounced_ == movingWalked_) Append(plan, size_);
+  if (StartsAsBefore(plan) && plan.size() > size_ && movingAnnounced_ == movingWalked_) Append(plan, size_);
   const std::uint32_t i = SlotOf(o);
   if (i == kDead || (state_[i] & kDirty)) return;
   state_[i] |= kDirty;

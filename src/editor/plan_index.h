@@ -110,6 +110,8 @@ class PlanIndex {
   void CellRange(const SketchBox& b, int& cx1, int& cy1, int& cx2, int& cy2) const;
   void Cover(const SketchBox& b);
   std::uint32_t SlotOf(const TZefObj* o);
+  // The list still begins with what was filed, as far as its first and last filed objects tell.
+  bool StartsAsBefore(const OwnedList& plan) const;
 
   bool built_ = false;
   std::uint64_t generation_ = 0;

@@ -213,7 +213,6 @@ void Editor::CutSelection() {
   EditScope edit(*this, "Ausschneiden");
   // Objects that could not be put on the clipboard would be lost: then nothing is cut.
   if (!CopySelection()) return;
-  Modified = true;
   DestroyObjects(TopLevelOf(SelectList, PlanList));
 }
 
@@ -256,23 +255,13 @@ void Editor::Redo() {
   AfterHistoryStep();
 }
 
-// Tells the plan index what a step about to be undone or redone touches: the objects whose state
-// it swaps, the objects it takes out or puts back, and both places of an object it moves.
+// Tells the plan index what a step about to be undone or redone touches; a record that cannot say
+// has the index built again.
 void Editor::AnnounceHistoryStep(const TZefHistoryStep& step) {
-  for (const auto& record : step.records) {
-    if (const auto* change = dynamic_cast<const TZefChangeUndoObj*>(record.get())) {
-      for (TZefObj* o : change->Objects()) planIndex_.Changing(PlanList, planGeneration_, o);
-    } else if (const auto* del = dynamic_cast<const TZefDeleteUndoObj*>(record.get())) {
-      for (TZefObj* o : del->Objects()) planIndex_.Moving(o);
-    } else if (const auto* ins = dynamic_cast<const TZefInsertUndoObj*>(record.get())) {
-      for (TZefObj* o : ins->Objects()) planIndex_.Moving(o);
-    } else if (const auto* order = dynamic_cast<const TZefOrderUndoObj*>(record.get())) {
-      for (std::size_t at : {order->From(), order->To()})
-        if (at < PlanList.size()) planIndex_.Moving(PlanList[at].get());
-    } else {
-      PlanChanged();
-    }
-  }
+  const auto changing = [this](const TZefObj* o) { planIndex_.Changing(PlanList, planGeneration_, o); };
+  const auto moving = [this](const TZefObj* o) { planIndex_.Moving(o); };
+  for (const auto& record : step.records)
+    if (!record->Touches(PlanList, changing, moving)) PlanChanged();
 }
 
 void Editor::AfterHistoryStep() {

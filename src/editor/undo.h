@@ -27,6 +27,14 @@ class TZefUndoObj {
   virtual void Redo(OwnedList& plan) = 0;
   // The memory the record holds, in bytes.
   virtual std::size_t Bytes() const = 0;
+  // Says, before the record is undone or redone on plan, which objects it will change in place
+  // (changing) and which it will take out, put in or move within the list (moving); false when
+  // it cannot say.
+  using Announce = std::function<void(const TZefObj*)>;
+  virtual bool Touches(const OwnedList& plan, const Announce& changing, const Announce& moving) const {
+    (void)plan, (void)changing, (void)moving;
+    return false;
+  }
 };
 
 // Objects that stayed in the plan (or were parked by another record of the step) and changed:
@@ -39,6 +47,10 @@ class TZefChangeUndoObj : public TZefUndoObj {
   void Undo(OwnedList&) override { Swap(); }
   void Redo(OwnedList&) override { Swap(); }
   std::size_t Bytes() const override;
+  bool Touches(const OwnedList&, const Announce& changing, const Announce&) const override {
+    for (const TZefObj* o : objects_) changing(o);
+    return true;
+  }
   // Keeps only the objects whose state differs from their image, and not those in skip.
   void DropUnchanged(const std::unordered_map<const TZefObj*, bool>& skip);
   bool Empty() const { return objects_.empty(); }
@@ -59,10 +71,13 @@ class TZefOrderUndoObj : public TZefUndoObj {
   void Undo(OwnedList& plan) override { Move(plan, to_, from_); }
   void Redo(OwnedList& plan) override { Move(plan, from_, to_); }
   std::size_t Bytes() const override { return sizeof(*this); }
+  // The object stands at one of the two places, whichever way the step goes.
+  bool Touches(const OwnedList& plan, const Announce&, const Announce& moving) const override {
+    for (std::size_t at : {from_, to_})
+      if (at < plan.size()) moving(plan[at].get());
+    return true;
+  }
   static void Move(OwnedList& plan, std::size_t from, std::size_t to);
-  // The two places the record moves an object between.
-  std::size_t From() const { return from_; }
-  std::size_t To() const { return to_; }
 
  private:
   std::size_t from_, to_;
@@ -76,7 +91,10 @@ class TZefDeleteUndoObj : public TZefUndoObj {
   void Redo(OwnedList& plan) override;
   std::size_t Bytes() const override;
   const std::vector<ObjPtr>& Parked() const { return parked_; }
-  const std::vector<TZefObj*>& Objects() const { return objects_; }
+  bool Touches(const OwnedList&, const Announce&, const Announce& moving) const override {
+    for (const TZefObj* o : objects_) moving(o);
+    return true;
+  }
 
  private:
   std::vector<std::size_t> places_;
@@ -92,7 +110,10 @@ class TZefInsertUndoObj : public TZefUndoObj {
   void Undo(OwnedList& plan) override;
   void Redo(OwnedList& plan) override;
   std::size_t Bytes() const override;
-  const std::vector<TZefObj*>& Objects() const { return objects_; }
+  bool Touches(const OwnedList&, const Announce&, const Announce& moving) const override {
+    for (const TZefObj* o : objects_) moving(o);
+    return true;
+  }
 
  private:
   std::vector<std::size_t> places_;

@@ -19,20 +19,24 @@ LayerSettings LayersOf(const PlanSettings& p) {
 
 int DrawModeOf(const PlanSettings& p) { return p.DrawMode <= kDrawRealistic ? int{p.DrawMode} : int{kDrawRealistic}; }
 
-bool IsLayerVisible(const TZefObj* o, const LayerSettings& layers) {
-  const auto* set = AsA<TZefSet>(o);
-  if (!set) return true;
-  const int n = set->Layer;
+bool LayerShown(int n, const LayerSettings& layers) {
   if (n >= 1 && n <= 8 && (layers.VisibleLayers >> (n - 1)) & 1) return true;
   return n == layers.CurrentLayer;
 }
 
-double SketchMargin(const TScaleScreen& view) {
+bool IsLayerVisible(const TZefObj* o, const LayerSettings& layers) {
+  const auto* set = AsA<TZefSet>(o);
+  return !set || LayerShown(set->Layer, layers);
+}
+
+SketchBounds SketchReach(const TScaleScreen& view) {
   // The boxes hold the arcs. A tenth of a metre holds the sleepers and rails beside a centre line;
   // a label is about as wide as its letters are high, and a few pixels hold the pen.
   const double ppm = view.PixelsPerMm();
   const double label = 10 * std::fabs(view.TextSize) * std::max(view.NameSize, 1);
-  return 100 + (std::isfinite(label) ? label : 0) + (ppm > 0 ? 4 / ppm : 0);
+  const double m = 100 + (std::isfinite(label) ? label : 0) + (ppm > 0 ? 4 / ppm : 0);
+  return {std::min(view.MinX, view.MaxX) - m, std::min(view.MinY, view.MaxY) - m, std::max(view.MinX, view.MaxX) + m,
+          std::max(view.MinY, view.MaxY) + m};
 }
 
 namespace {
@@ -84,18 +88,18 @@ void DrawSketched(TScaleScreen& view, const RenderInput& in) {
   }
   // Labels (track names) show once they are more than a pixel high; then no track is a dot.
   const bool dots = view.LengthToPixels(10 * view.TextSize) <= 1;
-  const double margin = SketchMargin(view);
-  const double left = std::min(view.MinX, view.MaxX) - margin, right = std::max(view.MinX, view.MaxX) + margin;
-  const double bottom = std::min(view.MinY, view.MaxY) - margin, top = std::max(view.MinY, view.MaxY) + margin;
+  const SketchBounds reach = SketchReach(view);
+  const double left = reach.x1, bottom = reach.y1, right = reach.x2, top = reach.y2;
   const PixelRect clip = c.ClipRect();
 
   // A set that is not drawn leaves the pen as it was; objects outside any set draw in the colour
   // the last drawn set left. Passing over sets keeps that colour up to date from their looks.
-  const auto follow = [&](std::uint8_t look) {
+  const auto shownSet = [&](std::uint8_t look) {
     const int n = look & kLookLayerMask;
-    if (n >= 1 && n <= 8 && (((layers.VisibleLayers >> (n - 1)) & 1) || n == layers.CurrentLayer)) {
-      c.pen.color = c.font.color = LayerColor(n, layers);
-    }
+    return n >= 1 && n <= 8 && LayerShown(n, layers);
+  };
+  const auto follow = [&](std::uint8_t look) {
+    if (shownSet(look)) c.pen.color = c.font.color = LayerColor(look & kLookLayerMask, layers);
   };
 
   int lastX = -1, lastY = -1;
@@ -107,19 +111,17 @@ void DrawSketched(TScaleScreen& view, const RenderInput& in) {
     if (n == 0 && sk.near) {
       // Outside any set it takes the colour of the last set drawn before it, seen or not.
       c.pen.color = kBlack;
-      for (std::size_t k = i; k-- > 0;) {
-        const int m = sk.looks[k] & kLookLayerMask;
-        if (m >= 1 && m <= 8 && (((layers.VisibleLayers >> (m - 1)) & 1) || m == layers.CurrentLayer)) {
+      for (std::size_t k = i; k-- > 0;)
+        if (shownSet(sk.looks[k])) {
           follow(sk.looks[k]);
           break;
         }
-      }
     }
     if (look & kLookUntrusted || n == kLookOddLayer) {
       DrawObject(view, o, layers);
       return;
     }
-    if (n != 0 && !((layers.VisibleLayers >> (n - 1)) & 1) && n != layers.CurrentLayer) return;
+    if (n != 0 && !LayerShown(n, layers)) return;
     const SketchBox& b = sk.boxes[i];
     if (b.maxX < left || b.minX > right || b.maxY < bottom || b.minY > top) {
       if (n != 0) follow(look);

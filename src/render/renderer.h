@@ -23,6 +23,8 @@ LayerSettings LayersOf(const PlanSettings& p);
 // The draw mode a plan carries; an unknown one draws realistically.
 int DrawModeOf(const PlanSettings& p);
 
+// A set on layer n is visible: the layer is shown, or it is the current one.
+bool LayerShown(int n, const LayerSettings& layers);
 // Objects outside any set carry no layer and are always visible; a set is
 // visible on a shown layer and always on the current one.
 bool IsLayerVisible(const TZefObj* o, const LayerSettings& layers);
@@ -54,9 +56,13 @@ struct PlanSketch {
   const std::vector<std::uint32_t>* near = nullptr;
 };
 
-// How far beyond an object's box its drawing may reach (rails and sleepers beside the centre
-// line, the bulge of an arc, the letters of a label), in plan millimetres on this view.
-double SketchMargin(const TScaleScreen& view);
+// The part of the plan whose objects' drawings may reach into the view: the view widened by how
+// far beyond an object's box its drawing may reach (rails and sleepers beside the centre line, the
+// letters of a label, the pen), in plan millimetres.
+struct SketchBounds {
+  double x1, y1, x2, y2;
+};
+SketchBounds SketchReach(const TScaleScreen& view);
 
 struct RenderInput {
   const OwnedList* plan = nullptr;

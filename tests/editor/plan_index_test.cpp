@@ -63,12 +63,7 @@ class RandomPlan {
       default: t = std::make_unique<TZefMoveTabel>(300, 80, 30, 0, 5, 30, 9, 16.5, 1); break;
     }
     t->Angle = a;
-    if (auto* s = AsA<TZefStraight>(t.get())) s->X = x, s->Y = y;
-    if (auto* c = AsA<TZefCurve>(t.get())) c->X = x, c->Y = y;
-    if (auto* w = AsA<TZefSwitch>(t.get())) w->X = x, w->Y = y;
-    if (auto* w = AsA<TZefCSwitch>(t.get())) w->X = x, w->Y = y;
-    if (auto* c = AsA<TZefCross>(t.get())) c->X = x, c->Y = y;
-    if (auto* o = AsA<TZefOwnTrack>(t.get())) o->X = x, o->Y = y;
+    testing::SetOrigin(*t, x, y);
     AddEnds(*t, x, y);
     t->SetLayer(static_cast<std::int16_t>(1 + Pick(8)));
     return t;

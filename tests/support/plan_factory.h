@@ -18,6 +18,16 @@ inline void JoinEnds(TZefConnect* a, TZefSet* sa, TZefConnect* b, TZefSet* sb) {
   b->PartnerSet = sa;
 }
 
+// Sets the point a piece is drawn from, for the classes that keep one of their own.
+inline void SetOrigin(TZefTrackSet& t, double x, double y) {
+  if (auto* s = AsA<TZefStraight>(&t)) s->X = x, s->Y = y;
+  if (auto* c = AsA<TZefCurve>(&t)) c->X = x, c->Y = y;
+  if (auto* w = AsA<TZefSwitch>(&t)) w->X = x, w->Y = y;
+  if (auto* w = AsA<TZefCSwitch>(&t)) w->X = x, w->Y = y;
+  if (auto* c = AsA<TZefCross>(&t)) c->X = x, c->Y = y;
+  if (auto* o = AsA<TZefOwnTrack>(&t)) o->X = x, o->Y = y;
+}
+
 // n tracks of mixed classes in lines of up to 50 pieces, each with two ends and
 // a name label, every joint joined. Roughly 200 bytes a track on file.
 inline OwnedList MakeMixedPlan(int n) {
@@ -35,9 +45,7 @@ inline OwnedList MakeMixedPlan(int n) {
       case 2: t = std::make_unique<TZefSwitch>(100, 400, 0.25, 5, 30, 9, 16.5, 1); break;
       default: t = std::make_unique<TZefBumper>(100, 5, 30, 9, 16.5, 1); break;
     }
-    if (auto* s = AsA<TZefStraight>(t.get())) s->X = x, s->Y = y;
-    if (auto* c = AsA<TZefCurve>(t.get())) c->X = x, c->Y = y;
-    if (auto* w = AsA<TZefSwitch>(t.get())) w->X = x, w->Y = y;
+    SetOrigin(*t, x, y);
     auto first = std::make_unique<TZefConnect>(nullptr, x, y, 30, 0, nullptr);
     auto second = std::make_unique<TZefConnect>(nullptr, x + 100, y, 30, kPi, nullptr);
     TZefConnect* firstEnd = first.get();

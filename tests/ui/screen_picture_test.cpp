@@ -40,11 +40,7 @@ OwnedList MixedPlan() {
     const double px = x(rng), py = y(rng);
     t->MoveBy(px, py);
     t->RotateBy(px, py, a(rng));
-    if (auto* s = AsA<TZefStraight>(t.get())) s->X = px, s->Y = py;
-    if (auto* c = AsA<TZefCurve>(t.get())) c->X = px, c->Y = py;
-    if (auto* c = AsA<TZefCross>(t.get())) c->X = px, c->Y = py;
-    if (auto* c = AsA<TZefCSwitch>(t.get())) c->X = px, c->Y = py;
-    if (auto* c = AsA<TZefSwitch>(t.get())) c->X = px, c->Y = py;
+    testing::SetOrigin(*t, px, py);
     plan.push_back(std::move(t));
   }
   return plan;

@@ -36,10 +36,7 @@ OwnedList BusyPlan(int rows) {
     const double px = x(rng), py = y(rng);
     t->MoveBy(px, py);
     t->RotateBy(px, py, a(rng));
-    if (auto* s = AsA<TZefStraight>(t.get())) s->X = px, s->Y = py;
-    if (auto* c = AsA<TZefCurve>(t.get())) c->X = px, c->Y = py;
-    if (auto* c = AsA<TZefCross>(t.get())) c->X = px, c->Y = py;
-    if (auto* c = AsA<TZefCSwitch>(t.get())) c->X = px, c->Y = py;
+    testing::SetOrigin(*t, px, py);
     t->AddItem(std::make_unique<TZefConnect>(nullptr, px, py, 30, 0, nullptr));
     if (i % 7 == 0) t->SetLayer(3);
     plan.push_back(std::move(t));
