@@ -2,6 +2,7 @@
 #include "editor/plan_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <system_error>
@@ -156,21 +157,30 @@ constexpr std::size_t kMinGridObjects = 64;
 constexpr long kMaxCellsPerObject = 64;
 constexpr long kMaxCells = 1L << 22;
 
+// The next float towards minus (down) or plus infinity from f, which is not a NaN. A float's bits
+// count up with its magnitude; stepping them is what nextafter does, without the call.
+float NextFloat(float f, bool down) {
+  if (f == 0) return down ? -std::numeric_limits<float>::denorm_min() : std::numeric_limits<float>::denorm_min();
+  auto u = std::bit_cast<std::uint32_t>(f);
+  u = (f > 0) == down ? u - 1 : u + 1;
+  return std::bit_cast<float>(u);
+}
 float Down(double v) {
   float f = static_cast<float>(v);
-  if (static_cast<double>(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+  if (static_cast<double>(f) > v) f = NextFloat(f, true);
   return f;
 }
 float Up(double v) {
   float f = static_cast<float>(v);
-  if (static_cast<double>(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+  if (static_cast<double>(f) < v) f = NextFloat(f, false);
   return f;
 }
 
-// The column (or row) of v, clamped to the grid: the mapping only ever grows with v, so a box
-// that meets a rectangle shares a cell with it even where both lie beyond the grid's border.
-int CellOf(double v, double origin, double size, int n) {
-  const double c = std::floor((v - origin) / size);
+// The column (or row) of v, clamped to the grid, for cells perCell to the unit: the mapping only
+// ever grows with v, so a box that meets a rectangle shares a cell with it even where both lie
+// beyond the grid's border. (Above zero, truncation is the floor.)
+int CellOf(double v, double origin, double perCell, int n) {
+  const double c = (v - origin) * perCell;
   if (!(c > 0)) return 0;
   if (c >= n - 1) return n - 1;
   return static_cast<int>(c);
@@ -280,10 +290,10 @@ bool PlanIndex::BoxFor(TZefObj& o, SketchBox& b, bool& always) const {
 }
 
 void PlanIndex::CellRange(const SketchBox& b, int& cx1, int& cy1, int& cx2, int& cy2) const {
-  cx1 = CellOf(b.minX, x0_, cellW_, nx_);
-  cx2 = CellOf(b.maxX, x0_, cellW_, nx_);
-  cy1 = CellOf(b.minY, y0_, cellH_, ny_);
-  cy2 = CellOf(b.maxY, y0_, cellH_, ny_);
+  cx1 = CellOf(b.minX, x0_, perCellX_, nx_);
+  cx2 = CellOf(b.maxX, x0_, perCellX_, nx_);
+  cy1 = CellOf(b.minY, y0_, perCellY_, ny_);
+  cy2 = CellOf(b.maxY, y0_, perCellY_, ny_);
 }
 
 void PlanIndex::Cover(const SketchBox& b) {
@@ -308,6 +318,28 @@ bool PlanIndex::CoversAll(double x1, double y1, double x2, double y2) const {
   return !anyBox_ || (x1 <= allMinX_ && y1 <= allMinY_ && x2 >= allMaxX_ && y2 >= allMaxY_);
 }
 
+namespace {
+
+// Runs work(k) for k = 0 .. parts - 1, the first part on the calling thread and each other on a
+// thread of its own; where no thread can be started, the caller does that part as well.
+template <class Work>
+void InParts(std::size_t parts, const Work& work) {
+  std::vector<std::thread> helpers;
+  std::vector<std::size_t> leftOver;
+  for (std::size_t k = 1; k < parts; ++k) {
+    try {
+      helpers.emplace_back(work, k);
+    } catch (const std::system_error&) {
+      leftOver.push_back(k);
+    }
+  }
+  work(std::size_t{0});
+  for (std::size_t k : leftOver) work(k);
+  for (std::thread& t : helpers) t.join();
+}
+
+}  // namespace
+
 void PlanIndex::Build(const OwnedList& plan) {
   ++builds_;
   ++changes_;
@@ -330,42 +362,72 @@ void PlanIndex::Build(const OwnedList& plan) {
   cellItems_.clear();
   nx_ = ny_ = 0;
 
-  // The boxes take most of the time: two threads share them on a large plan.
-  const auto boxesOf = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
+  // A large plan is built by two threads, each for one half of the list; the halves are joined
+  // so that every list and every cell comes out in list order, as one thread would leave them.
+  const std::size_t parts = size_ >= 100000 ? 2 : 1;
+  struct Part {
+    std::size_t from = 0, to = 0, boxed = 0, gridded = 0;
+    SketchBox all{};
+    bool anyBox = false;
+    std::vector<double> cx, cy;          // a sample of the boxes' centres
+    std::vector<std::uint32_t> always;   // without a trustworthy box
+    std::vector<std::uint32_t> large;    // too big for the grid
+    std::vector<std::uint32_t> cursor;   // per cell: its count, then where its next item goes
+  };
+  std::vector<Part> part(parts);
+  for (std::size_t k = 0; k < parts; ++k) {
+    part[k].from = size_ * k / parts;
+    part[k].to = size_ * (k + 1) / parts;
+  }
+  // The grid spans the middle 99 % of the objects' centres: a few objects far away must not
+  // stretch every cell. What lies outside falls into the border cells. A sample of the centres
+  // tells where that is.
+  const std::size_t stride = std::max<std::size_t>(1, size_ / 65536);
+
+  InParts(parts, [&](std::size_t k) {
+    Part& p = part[k];
+    p.cx.reserve((p.to - p.from) / stride + 1);
+    p.cy.reserve((p.to - p.from) / stride + 1);
+    for (std::size_t i = p.from; i < p.to; ++i) {
       TZefObj* o = plan[i].get();
       objects_[i] = o;
       bool always = false;
-      if (BoxFor(*o, boxes_[i], always)) {
+      SketchBox& b = boxes_[i];
+      if (BoxFor(*o, b, always)) {
         looks_[i] = LookOf(*o);
         state_[i] = 0;
+        ++p.boxed;
+        if (!p.anyBox) {
+          p.all = b;
+          p.anyBox = true;
+        } else {
+          p.all = {std::min(p.all.minX, b.minX), std::min(p.all.minY, b.minY), std::max(p.all.maxX, b.maxX),
+                   std::max(p.all.maxY, b.maxY)};
+        }
+        if (i % stride == 0) {
+          p.cx.push_back((double{b.minX} + b.maxX) / 2);
+          p.cy.push_back((double{b.minY} + b.maxY) / 2);
+        }
         continue;
       }
-      boxes_[i] = SketchBox{0, 0, 0, 0};
+      b = SketchBox{0, 0, 0, 0};
       // Objects without a box of any kind are drawn as they are and offered to every search
       // (an empty set, a table without ends); only settings objects have nothing at all.
       state_[i] = always || (o->Kind() != ObjKind::Setting && o->Kind() != ObjKind::Obj) ? kAlways : kNoBox;
       looks_[i] = static_cast<std::uint8_t>(LookOf(*o) & kLookLayerMask) | kLookUntrusted;
+      if (state_[i] == kAlways) p.always.push_back(static_cast<std::uint32_t>(i));
     }
-  };
-  // Without a second thread (none to be had) one does it all.
-  std::thread half;
-  if (size_ >= 100000) {
-    try {
-      half = std::thread(boxesOf, size_ / 2, size_);
-    } catch (const std::system_error&) {
-    }
-  }
-  boxesOf(0, half.joinable() ? size_ / 2 : size_);
-  if (half.joinable()) half.join();
+  });
   std::size_t boxed = 0;
-  for (std::size_t i = 0; i < size_; ++i) {
-    if (state_[i] == 0) {
-      ++boxed;
-      Cover(boxes_[i]);
-    } else if (state_[i] == kAlways) {
-      always_.push_back(static_cast<std::uint32_t>(i));
-    }
+  std::vector<double> cx, cy;
+  cx.reserve(size_ / stride + 1);
+  cy.reserve(size_ / stride + 1);
+  for (Part& p : part) {
+    boxed += p.boxed;
+    if (p.anyBox) Cover(p.all);
+    always_.insert(always_.end(), p.always.begin(), p.always.end());
+    cx.insert(cx.end(), p.cx.begin(), p.cx.end());
+    cy.insert(cy.end(), p.cy.begin(), p.cy.end());
   }
   griddedAtBuild_ = 0;
   if (boxed < kMinGridObjects) {
@@ -377,19 +439,6 @@ void PlanIndex::Build(const OwnedList& plan) {
     return;
   }
 
-  // The grid spans the middle 99 % of the objects' centres: a few objects far away must not
-  // stretch every cell. What lies outside falls into the border cells. A sample of the centres
-  // tells where that is.
-  const std::size_t stride = std::max<std::size_t>(1, size_ / 65536);
-  std::vector<double> cx, cy;
-  cx.reserve(size_ / stride + 1);
-  cy.reserve(size_ / stride + 1);
-  for (std::size_t i = 0; i < size_; i += stride) {
-    if (state_[i] != 0) continue;
-    const SketchBox& b = boxes_[i];
-    cx.push_back((double{b.minX} + b.maxX) / 2);
-    cy.push_back((double{b.minY} + b.maxY) / 2);
-  }
   if (cx.empty()) {
     const SketchBox& b = boxes_[static_cast<std::size_t>(std::find(state_.begin(), state_.end(), 0) - state_.begin())];
     cx.push_back((double{b.minX} + b.maxX) / 2);
@@ -421,36 +470,53 @@ void PlanIndex::Build(const OwnedList& plan) {
   cellH_ = h / ny_;
   if (!(cellW_ > 0) || !std::isfinite(cellW_)) cellW_ = 1;
   if (!(cellH_ > 0) || !std::isfinite(cellH_)) cellH_ = 1;
+  perCellX_ = 1 / cellW_;
+  perCellY_ = 1 / cellH_;
 
-  // Counted, summed up, then filled from the back: each cell ends up in list order.
+  // Each half counts its objects per cell; the counts give every cell its start and each half
+  // its place within the cell (the first half's objects before the second's); then each half
+  // fills its places in list order.
   const std::size_t cellCount = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_);
-  cellStart_.assign(cellCount + 1, 0);
-  for (std::uint32_t i = 0; i < size_; ++i) {
-    if (state_[i] != 0) continue;
-    int x1, y1, x2, y2;
-    CellRange(boxes_[i], x1, y1, x2, y2);
-    if (static_cast<long>(x2 - x1 + 1) * (y2 - y1 + 1) > kMaxCellsPerObject) {
-      large_.push_back(i);
-      state_[i] = kLarge;
-      continue;
+  InParts(parts, [&](std::size_t k) {
+    Part& p = part[k];
+    p.cursor.assign(cellCount, 0);
+    for (std::size_t i = p.from; i < p.to; ++i) {
+      if (state_[i] != 0) continue;
+      int x1, y1, x2, y2;
+      CellRange(boxes_[i], x1, y1, x2, y2);
+      if (static_cast<long>(x2 - x1 + 1) * (y2 - y1 + 1) > kMaxCellsPerObject) {
+        p.large.push_back(static_cast<std::uint32_t>(i));
+        state_[i] = kLarge;
+        continue;
+      }
+      state_[i] = kInGrid;
+      ++p.gridded;
+      for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x) ++p.cursor[static_cast<std::size_t>(y) * nx_ + x];
     }
-    state_[i] = kInGrid;
-    ++griddedAtBuild_;
-    for (int y = y1; y <= y2; ++y)
-      for (int x = x1; x <= x2; ++x) ++cellStart_[static_cast<std::size_t>(y) * nx_ + x + 1];
+  });
+  cellStart_.resize(cellCount + 1);
+  std::uint32_t at = 0;
+  for (std::size_t c = 0; c < cellCount; ++c) {
+    cellStart_[c] = at;
+    for (Part& p : part) at += std::exchange(p.cursor[c], at);
   }
-  for (std::size_t c = 0; c < cellCount; ++c) cellStart_[c + 1] += cellStart_[c];
-  cellItems_.resize(cellStart_[cellCount]);
-  for (std::uint32_t i = static_cast<std::uint32_t>(size_); i-- > 0;) {
-    if (state_[i] != kInGrid) continue;
-    int x1, y1, x2, y2;
-    CellRange(boxes_[i], x1, y1, x2, y2);
-    for (int y = y1; y <= y2; ++y)
-      for (int x = x1; x <= x2; ++x) cellItems_[--cellStart_[static_cast<std::size_t>(y) * nx_ + x + 1]] = i;
+  cellStart_[cellCount] = at;
+  cellItems_.resize(at);
+  for (Part& p : part) {
+    large_.insert(large_.end(), p.large.begin(), p.large.end());
+    griddedAtBuild_ += p.gridded;
   }
-  // Each cell's start was counted down to the one before it: shifted back into place.
-  for (std::size_t c = 0; c < cellCount; ++c) cellStart_[c] = cellStart_[c + 1];
-  cellStart_[cellCount] = static_cast<std::uint32_t>(cellItems_.size());
+  InParts(parts, [&](std::size_t k) {
+    Part& p = part[k];
+    for (std::size_t i = p.from; i < p.to; ++i) {
+      if (state_[i] != kInGrid) continue;
+      int x1, y1, x2, y2;
+      CellRange(boxes_[i], x1, y1, x2, y2);
+      for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x) cellItems_[p.cursor[static_cast<std::size_t>(y) * nx_ + x]++] = static_cast<std::uint32_t>(i);
+    }
+  });
 }
 
 void PlanIndex::Unfile(std::uint32_t i) {
@@ -702,8 +768,8 @@ void PlanIndex::Query(const OwnedList& plan, std::uint64_t generation, double x1
     const auto gridded = [&](std::uint32_t i) { return i != kDead && state_[i] == kInGrid && meets(i); };
     const auto filed = [&](std::uint32_t i) { return !(state_[i] & kDirty) && meets(i); };
     if (nx_ > 0 && x1 <= x2 && y1 <= y2) {
-      const int cx1 = CellOf(x1, x0_, cellW_, nx_), cx2 = CellOf(x2, x0_, cellW_, nx_);
-      const int cy1 = CellOf(y1, y0_, cellH_, ny_), cy2 = CellOf(y2, y0_, cellH_, ny_);
+      const int cx1 = CellOf(x1, x0_, perCellX_, nx_), cx2 = CellOf(x2, x0_, perCellX_, nx_);
+      const int cy1 = CellOf(y1, y0_, perCellY_, ny_), cy2 = CellOf(y2, y0_, perCellY_, ny_);
       for (int y = cy1; y <= cy2; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * nx_;
         for (std::uint32_t k = cellStart_[row + cx1]; k < cellStart_[row + cx2 + 1]; ++k)

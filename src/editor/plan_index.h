@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "files/page_memory.h"
 #include "model/objects.h"
 #include "render/renderer.h"
 
@@ -35,9 +36,12 @@ PickBox PickBoxOf(TZefObj& o);
 // It also keeps, per object, what the window's drawing needs to skip what it cannot see and to
 // draw a piece smaller than a pixel as the pixel it covers (Boxes, Looks).
 // Storage whose elements start out unwritten: the index writes every one of them itself, and
-// clearing a few tens of megabytes first would cost a tenth of a build.
+// clearing a few tens of megabytes first would cost a tenth of a build. Large arrays are made of
+// large pages: a build on a big plan otherwise spends a third of its time faulting in fresh
+// memory page by page.
 template <class T>
 struct Unwritten : std::allocator<T> {
+  using value_type = T;
   template <class U>
   struct rebind {
     using other = Unwritten<U>;
@@ -45,6 +49,11 @@ struct Unwritten : std::allocator<T> {
   Unwritten() = default;
   template <class U>
   Unwritten(const Unwritten<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(TakePages(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { GivePagesBack(p, n * sizeof(T)); }
   template <class U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;
@@ -120,7 +129,7 @@ class PlanIndex {
 
   // The grid: cell (cx, cy) holds cellItems_[cellStart_[cy * nx_ + cx] .. cellStart_[... + 1]),
   // as built; objects filed since then are in extra_ by cell.
-  double x0_ = 0, y0_ = 0, cellW_ = 1, cellH_ = 1;
+  double x0_ = 0, y0_ = 0, cellW_ = 1, cellH_ = 1, perCellX_ = 1, perCellY_ = 1;
   int nx_ = 0, ny_ = 0;
   Slots<std::uint32_t> cellStart_, cellItems_;
   std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> extra_;

@@ -2,6 +2,7 @@
 // measuring every object: random plans of every class, ties, damaged values, edits in between.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -176,6 +177,35 @@ TEST(PlanIndex, EverySearchAgreesWithTheScanOnRandomPlansWhileTheyChange) {
       }
     }
   }
+}
+
+// A plan large enough to be built by two threads, each filing one half: every object whose box
+// meets a rectangle is among the candidates (an object in a cell filed by the other half, or
+// at a cell's border, would be missed if the halves were joined wrongly), without repeats.
+TEST(PlanIndex, ALargePlanBuiltInTwoHalvesOffersEveryObjectNearARectangle) {
+  RandomPlan gen(7);
+  OwnedList plan;
+  for (int i = 0; i < 120000; ++i) plan.push_back(gen.Object());
+  std::vector<PickBox> boxes;
+  for (const ObjPtr& o : plan) boxes.push_back(PickBoxOf(*o));
+  PlanIndex index;
+  std::vector<std::uint32_t> got;
+  for (int q = 0; q < 60; ++q) {
+    double x1 = gen.Uniform(-600, 5600), y1 = gen.Uniform(-600, 5600);
+    if (q % 3 == 0) x1 = gen.Pick(40) * 125.0, y1 = gen.Pick(40) * 125.0;  // on the lattice the objects share
+    const double x2 = x1 + gen.Uniform(0, q % 2 ? 5 : 800), y2 = y1 + gen.Uniform(0, q % 2 ? 5 : 800);
+    index.Query(plan, 1, x1, y1, x2, y2, got);
+    ASSERT_TRUE(std::is_sorted(got.begin(), got.end()));
+    ASSERT_EQ(std::adjacent_find(got.begin(), got.end()), got.end());
+    std::vector<bool> offered(plan.size());
+    for (std::uint32_t i : got) offered[i] = true;
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+      const PickBox& b = boxes[i];
+      const bool meets = !b.finite || (!b.empty && b.MinX <= x2 && b.MaxX >= x1 && b.MinY <= y2 && b.MaxY >= y1);
+      if (meets) ASSERT_TRUE(offered[i]) << "object " << i << " near " << x1 << ", " << y1;
+    }
+  }
+  EXPECT_EQ(index.Builds(), 1u);
 }
 
 // Commands tell the index what they change: it follows moves, turns, layer changes, deletes, undo
