@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "model/cp1252.h"
+#include "ui/line_raster.h"
 
 namespace zefkon {
 
@@ -44,9 +45,19 @@ QtCanvas::~QtCanvas() { FlushLines(); }
 
 void QtCanvas::FlushLines() {
   if (lines_.empty()) return;
-  ApplyMode(batchPen_.mode);
-  ApplyPen(batchPen_);
-  painter_.drawLines(lines_.data(), static_cast<int>(lines_.size()));
+  // On the window's image the lines are set into the pixels directly, exactly where Qt would set
+  // them; anything Qt would draw differently (a clip, a transform, smoothing) is left to Qt.
+  if (image_ && image_->format() != QImage::Format_ARGB32 && !painter_.hasClipping() &&
+      !painter_.testRenderHint(QPainter::Antialiasing) && painter_.deviceTransform().isIdentity()) {
+    const QRgb color = batchPen_.mode == PenMode::White ? qRgb(255, 255, 255) : ToRgb(batchPen_.color);
+    LineRaster(reinterpret_cast<std::uint32_t*>(image_->bits()), image_->width(), image_->height(),
+               static_cast<int>(image_->bytesPerLine() / 4), color)
+        .Draw(lines_.data(), static_cast<int>(lines_.size()));
+  } else {
+    ApplyMode(batchPen_.mode);
+    ApplyPen(batchPen_);
+    painter_.drawLines(lines_.data(), static_cast<int>(lines_.size()));
+  }
   lines_.clear();
 }
 
