@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -346,6 +347,36 @@ TEST_F(Select, WithoutAFolderForTheClipboardTheProgramSaysSo) {
   EXPECT_FALSE(std::filesystem::exists("COPY.TMP")) << "written into the current folder instead";
   Run("key Del\ndo UndoMenu\n");
   EXPECT_EQ(ed().PlanList.size(), 2u);
+}
+
+// A command acts on each selected plan object once, however often it is in the selection, and
+// on nothing the selection holds that is not a plan object of its own: an end of a track, an
+// object outside the plan. A plan of thousands, with selected objects spread through it.
+TEST_F(Select, ACommandMovesEachSelectedPlanObjectOnceAndNothingElse) {
+  Run("start\n");
+  Editor& e = ed();
+  for (int i = 0; i < 3000; ++i) e.PlanList.push_back(std::make_unique<TZefText>("T", i, 0));
+  auto track = std::make_unique<TZefStraight>(100, 5, 30, 9, 16.5, 1);
+  track->AddItem(std::make_unique<TZefConnect>(nullptr, 0, 500, 30, 0, nullptr));
+  TZefObj* end = track->Items.front().get();
+  e.PlanList.push_back(std::move(track));
+  e.PlanChanged();
+  TZefText outside("T", -1, 0);
+  std::vector<size_t> picked;
+  for (size_t i = 2999; i >= 73; i -= 73) picked.push_back(i);
+  picked.push_back(0);
+  e.SelectList.Clear();
+  for (size_t i : picked) e.SelectList.push_back(e.PlanList[i].get());
+  for (size_t i : picked) e.SelectList.push_back(e.PlanList[i].get());  // each twice
+  e.SelectList.push_back(end);
+  e.SelectList.push_back(&outside);
+  e.MoveSelectionBy(0, 10);
+  for (size_t i = 0; i < 3000; ++i) {
+    const bool chosen = std::find(picked.begin(), picked.end(), i) != picked.end();
+    EXPECT_EQ(static_cast<TZefText&>(*e.PlanList[i]).Y, chosen ? 10 : 0) << i;
+  }
+  EXPECT_EQ(static_cast<TZefConnect*>(end)->Y, 500);
+  EXPECT_EQ(outside.Y, 0);
 }
 
 }  // namespace
