@@ -761,6 +761,7 @@ PlanReadStatus TZefArchive::ReadPlan(const std::string& FileName, OwnedList& Lis
 }
 
 PlanReadStatus ReadPlanThroughWindow(const std::string& FileName, OwnedList& List, std::size_t windowBytes) {
+  KeepHeapTopForNextRead();
   int fd = -1;
   std::size_t size = 0;
   switch (OpenRegularFile(FileName, kMaxReadBytes, fd, size)) {

@@ -2,6 +2,9 @@
 #include "files/page_memory.h"
 
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdint>
 #include <cstdlib>
@@ -136,6 +139,15 @@ void UseSmallPages(void* p, std::size_t bytes) noexcept {
   if (!kMapLargeBlocks || bytes == 0) return;
   const auto from = reinterpret_cast<std::uintptr_t>(p) / kSmallPage * kSmallPage;
   ::madvise(reinterpret_cast<void*>(from), reinterpret_cast<std::uintptr_t>(p) + bytes - from, MADV_NOHUGEPAGE);
+#endif
+}
+
+void KeepHeapTopForNextRead() noexcept {
+#if defined(__GLIBC__) && defined(M_TOP_PAD)
+  // 16 MB: what a plan of 100,000 tracks allocates from the heap besides its objects. It only
+  // stays resident once it has been used.
+  static const bool kept = ::mallopt(M_TOP_PAD, 16 << 20) != 0;
+  (void)kept;
 #endif
 }
 

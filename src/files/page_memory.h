@@ -23,6 +23,11 @@ void GivePagesBack(void* p, std::size_t bytes, bool largePages = true, bool keep
 // touched: for the end of a table that fills only part of its last large page.
 void UseSmallPages(void* p, std::size_t bytes) noexcept;
 
+// Lets the heap keep some freed memory at its top instead of giving it all back at once: a plan
+// closed and opened again (or the next plan) then fills pages it already has instead of
+// faulting in fresh ones, a quarter of a warm read. Set once per process; later calls do nothing.
+void KeepHeapTopForNextRead() noexcept;
+
 // A fixed-capacity array of plain entries over such a block. Appending beyond the capacity
 // throws std::bad_alloc, so a wrong bound is a read fault, never an overrun.
 template <class T>
