@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <exception>
 #include <limits>
-#include <system_error>
 #include <thread>
 
 #include "model/connect.h"
@@ -321,21 +321,35 @@ bool PlanIndex::CoversAll(double x1, double y1, double x2, double y2) const {
 namespace {
 
 // Runs work(k) for k = 0 .. parts - 1, the first part on the calling thread and each other on a
-// thread of its own; where no thread can be started, the caller does that part as well.
+// thread of its own; where no thread can be started, the caller does that part as well. What a
+// part throws (running out of memory) is thrown again on the calling thread once every part is
+// over, never left to end the program on a thread of its own.
 template <class Work>
 void InParts(std::size_t parts, const Work& work) {
+  std::vector<std::exception_ptr> failed(parts);
+  const auto guarded = [&](std::size_t k) {
+    try {
+      work(k);
+    } catch (...) {
+      failed[k] = std::current_exception();
+    }
+  };
   std::vector<std::thread> helpers;
-  std::vector<std::size_t> leftOver;
+  helpers.reserve(parts);
+  std::vector<char> onCaller(parts, 0);
   for (std::size_t k = 1; k < parts; ++k) {
     try {
-      helpers.emplace_back(work, k);
-    } catch (const std::system_error&) {
-      leftOver.push_back(k);
+      helpers.emplace_back(guarded, k);
+    } catch (...) {
+      onCaller[k] = 1;
     }
   }
-  work(std::size_t{0});
-  for (std::size_t k : leftOver) work(k);
+  guarded(0);
+  for (std::size_t k = 1; k < parts; ++k)
+    if (onCaller[k]) guarded(k);
   for (std::thread& t : helpers) t.join();
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
 }
 
 }  // namespace
@@ -344,7 +358,14 @@ void PlanIndex::Build(const OwnedList& plan) {
   ++builds_;
   ++changes_;
   anyBox_ = false;
-  built_ = true;
+  // Built only once the build is through: one cut short (out of memory) is done again by the
+  // next query instead of leaving part of the plan unfiled.
+  struct MarkBuilt {
+    bool& built;
+    int failing = std::uncaught_exceptions();
+    ~MarkBuilt() { built = std::uncaught_exceptions() == failing; }
+  } markBuilt{built_};
+  built_ = false;
   size_ = plan.size();
   objects_.resize(size_);
   boxes_.resize(size_);

@@ -10,10 +10,12 @@
 #include <new>
 
 #include "config/ini_file.h"
+#include "editor/plan_index.h"
 #include "files/archive.h"
 #include "model/connect.h"
 #include "model/drawing.h"
 #include "model/tracks.h"
+#include "support/plan_factory.h"
 
 namespace {
 
@@ -107,6 +109,36 @@ TEST_F(AllocationFailure, PlanReadingReportsItAndKeepsTheList) {
     EXPECT_TRUE(!s.issues.empty() && s.issues.front().problem == ReadProblem::OutOfMemory) << failAt;
     EXPECT_EQ(list.size(), 1u) << failAt;
     EXPECT_EQ(list.front().get(), open);
+    return used;
+  });
+  EXPECT_GT(total, 10);
+}
+
+// The plan index of a large plan is built by two threads. Running out of memory in either comes
+// out of the query that started the build (or, for a thread that could not be started, costs
+// only the second thread), and the next query builds the whole index again: no object is left
+// unfiled by a build cut short.
+TEST_F(AllocationFailure, AnIndexBuildCutShortIsDoneAgainByTheNextQuery) {
+  const OwnedList plan = testing::MakeMixedPlan(120000);
+  const double far = 1e12;
+  std::vector<std::uint32_t> all;
+  PlanIndex().Query(plan, 1, -far, -far, far, far, all);
+  ASSERT_GT(all.size(), 100000u);
+  const long total = EachAllocationFailsInTurn([&](long failAt) {
+    PlanIndex index;
+    std::vector<std::uint32_t> got;
+    got.reserve(plan.size());
+    bool threw = false;
+    const long used = Armed(failAt, [&] {
+      try {
+        index.Query(plan, 1, -far, -far, far, far, got);
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+    });
+    if (!threw) EXPECT_EQ(got, all) << failAt;
+    index.Query(plan, 1, -far, -far, far, far, got);
+    EXPECT_EQ(got, all) << failAt;
     return used;
   });
   EXPECT_GT(total, 10);
