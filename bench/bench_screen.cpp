@@ -3,6 +3,7 @@
 //  - "Gesamt" (the key H: fit the plan, then the full repaint) on 100,000 and 1,000,000 tracks,
 //    warm and with the caches emptied first;
 //  - a zoom step (+ then -) and a line scroll (s and d) at a working zoom, a station in view;
+//  - the way from the whole plan down to a station and back, one zoom step at a time;
 //  - a press after an edit: a track moved by a command, then the select click;
 //  - opening: the plan list handed to the editor until the first picture stands, the index
 //    built on the way.
@@ -10,6 +11,8 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -93,6 +96,25 @@ void BM_ZoomStepWorking1M(benchmark::State& state) { KeysAtWorkingZoom(state, W1
 void BM_LineScrollWorking1M(benchmark::State& state) { KeysAtWorkingZoom(state, W1M(), 's', 'd'); }
 // The same station in view on 100,000 tracks: the figure must not depend on the plan's size.
 void BM_ZoomStepWorking100k(benchmark::State& state) { KeysAtWorkingZoom(state, W100k(), '+', '-'); }
+
+// From the whole plan down to a close station view and back, one "+" (then "-") at a time: every
+// zoom the user passes on the way, the ones where tracks are a pixel or two long among them. The
+// figure is per key, "H" included; slowest_key_ms is the slowest single key of the way.
+void BM_ZoomSweep1M(benchmark::State& state) {
+  Window& w = W1M();
+  double slowest = 0;
+  for (auto _ : state) {
+    w.Key('H');
+    for (int i = 0; i < 24; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      w.Key(i < 12 ? '+' : '-');
+      slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+  }
+  state.SetItemsProcessed(25 * state.iterations());
+  state.counters["slowest_key_ms"] = slowest;
+  w.Key('H');
+}
 
 // A select click after an edit: one track is moved by "Verschieben um" (not timed), then the
 // press that hits a track is timed. Before, the first presses after any edit measured every
@@ -178,6 +200,7 @@ BENCHMARK(BM_Gesamt1MCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomStepWorking1M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineScrollWorking1M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomStepWorking100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomSweep1M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PressAfterEdit1M)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_MoveCommandWorking1M)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_FirstPictureAndPress1M)->Unit(benchmark::kMillisecond)->Iterations(3);

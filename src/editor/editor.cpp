@@ -837,8 +837,9 @@ void Editor::Paint() {
     const auto [x1, y1, x2, y2] = SketchReach(View);
     if (std::isfinite(x1) && std::isfinite(x2) && std::isfinite(y1) && std::isfinite(y2) &&
         !planIndex_.CoversAll(x1, y1, x2, y2)) {
-      planIndex_.Query(PlanList, planGeneration_, x1, y1, x2, y2, drawNear_);
-      if (drawNear_.size() < PlanList.size() / 4) sketch_.near = &drawNear_;
+      if (planIndex_.Query(PlanList, planGeneration_, x1, y1, x2, y2, drawNear_, PlanList.size() / 4) &&
+          drawNear_.size() < PlanList.size() / 4)
+        sketch_.near = &drawNear_;
     }
     in.sketch = &sketch_;
   }

@@ -773,13 +773,35 @@ void PlanIndex::Settle(const OwnedList& plan, std::uint64_t generation) {
   changingMoved_.clear();
 }
 
-void PlanIndex::Query(const OwnedList& plan, std::uint64_t generation, double x1, double y1, double x2, double y2,
-                      std::vector<std::uint32_t>& out) {
+bool PlanIndex::Query(const OwnedList& plan, std::uint64_t generation, double x1, double y1, double x2, double y2,
+                      std::vector<std::uint32_t>& out, std::size_t most) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
+  // A query cut short (out of memory) leaves no object marked as taken for the next one.
+  struct ClearMarks {
+    std::vector<std::uint64_t>& marks;
+    int failing = std::uncaught_exceptions();
+    ~ClearMarks() {
+      if (std::uncaught_exceptions() != failing) std::fill(marks.begin(), marks.end(), 0);
+    }
+  } clearMarks{marks_};
   for (int attempt = 0; attempt < 2; ++attempt) {
     Sync(plan, generation);
     out.clear();
+    // Each object is taken once, as it is first met: a bit per slot says it was (the bits are
+    // all clear between queries).
+    if (marks_.size() != (size_ + 63) / 64) marks_.assign((size_ + 63) / 64, 0);
+    const auto take = [&](std::uint32_t i) {
+      std::uint64_t& word = marks_[i >> 6];
+      const std::uint64_t bit = std::uint64_t{1} << (i & 63);
+      if (!(word & bit)) {
+        word |= bit;
+        out.push_back(i);
+      }
+    };
+    const auto unmark = [&] {
+      for (std::uint32_t i : out) marks_[i >> 6] = 0;
+    };
     const auto meets = [&](std::uint32_t i) {
       const SketchBox& b = boxes_[i];
       return b.minX <= x2 && b.maxX >= x1 && b.minY <= y2 && b.maxY >= y1;
@@ -788,47 +810,55 @@ void PlanIndex::Query(const OwnedList& plan, std::uint64_t generation, double x1
     // one whose object is being changed to the dirty list.
     const auto gridded = [&](std::uint32_t i) { return i != kDead && state_[i] == kInGrid && meets(i); };
     const auto filed = [&](std::uint32_t i) { return !(state_[i] & kDirty) && meets(i); };
+    bool over = false;
     if (nx_ > 0 && x1 <= x2 && y1 <= y2) {
       const int cx1 = CellOf(x1, x0_, perCellX_, nx_), cx2 = CellOf(x2, x0_, perCellX_, nx_);
       const int cy1 = CellOf(y1, y0_, perCellY_, ny_), cy2 = CellOf(y2, y0_, perCellY_, ny_);
-      for (int y = cy1; y <= cy2; ++y) {
+      for (int y = cy1; y <= cy2 && !over; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * nx_;
         for (std::uint32_t k = cellStart_[row + cx1]; k < cellStart_[row + cx2 + 1]; ++k)
-          if (gridded(cellItems_[k])) out.push_back(cellItems_[k]);
+          if (gridded(cellItems_[k])) take(cellItems_[k]);
+        over = out.size() > most;
       }
-      if (extraCount_ > 0) {
+      if (extraCount_ > 0 && !over) {
         const long span = static_cast<long>(cx2 - cx1 + 1) * (cy2 - cy1 + 1);
-        const auto take = [&](const std::vector<std::uint32_t>& cell) {
+        const auto takeCell = [&](const std::vector<std::uint32_t>& cell) {
           for (std::uint32_t k : cell)
-            if (filed(k)) out.push_back(k);
+            if (filed(k)) take(k);
         };
         if (static_cast<std::size_t>(span) <= extra_.size()) {
           for (int y = cy1; y <= cy2; ++y)
             for (int x = cx1; x <= cx2; ++x)
-              if (auto cell = extra_.find(CellKey(x, y)); cell != extra_.end()) take(cell->second);
+              if (auto cell = extra_.find(CellKey(x, y)); cell != extra_.end()) takeCell(cell->second);
         } else {
           for (const auto& [key, cell] : extra_) {
             const int cx = static_cast<int>(key & 0xFFFFFFFFu), cy = static_cast<int>(key >> 32);
-            if (cx >= cx1 && cx <= cx2 && cy >= cy1 && cy <= cy2) take(cell);
+            if (cx >= cx1 && cx <= cx2 && cy >= cy1 && cy <= cy2) takeCell(cell);
           }
         }
       }
     }
     for (std::uint32_t i : large_)
-      if (filed(i)) out.push_back(i);
-    out.insert(out.end(), always_.begin(), always_.end());
-    out.insert(out.end(), dirty_.begin(), dirty_.end());
-    // Large answers (most of the plan in view) are put in order through a bit per object.
-    if (out.size() > size_ / 16 && out.size() > 4096) {
-      marks_.assign((size_ + 63) / 64, 0);
-      for (std::uint32_t i : out) marks_[i >> 6] |= std::uint64_t{1} << (i & 63);
+      if (filed(i)) take(i);
+    for (std::uint32_t i : always_) take(i);
+    for (std::uint32_t i : dirty_) take(i);
+    if (over || out.size() > most) {
+      unmark();
       out.clear();
-      for (std::size_t w = 0; w < marks_.size(); ++w)
+      return false;
+    }
+    // In list order: large answers (most of the plan in view) read back from the bits, which
+    // clears them on the way; small ones sorted.
+    if (out.size() > size_ / 16 && out.size() > 4096) {
+      out.clear();
+      for (std::size_t w = 0; w < marks_.size(); ++w) {
         for (std::uint64_t bits = marks_[w]; bits; bits &= bits - 1)
           out.push_back(static_cast<std::uint32_t>(w * 64 + static_cast<unsigned>(__builtin_ctzll(bits))));
+        marks_[w] = 0;
+      }
     } else {
+      unmark();
       std::sort(out.begin(), out.end());
-      out.erase(std::unique(out.begin(), out.end()), out.end());
     }
     // What stands at each found place must be what was filed there; otherwise the list was
     // changed behind the index's back and it is built again.
@@ -838,9 +868,10 @@ void PlanIndex::Query(const OwnedList& plan, std::uint64_t generation, double x1
         stale = true;
         break;
       }
-    if (!stale) return;
+    if (!stale) return true;
     built_ = false;
   }
+  return true;
 }
 
 }  // namespace zefkon

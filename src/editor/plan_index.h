@@ -72,8 +72,10 @@ class PlanIndex {
   // of every object without a trustworthy box and of every object being changed. A superset of
   // the objects near the rectangle: the caller measures each one exactly, in list order, as a
   // scan would.
-  void Query(const OwnedList& plan, std::uint64_t generation, double x1, double y1, double x2, double y2,
-             std::vector<std::uint32_t>& out);
+  // With more than `most` objects to give, gives none and returns false (the caller would not
+  // use so large an answer, and it stops looking early).
+  bool Query(const OwnedList& plan, std::uint64_t generation, double x1, double y1, double x2, double y2,
+             std::vector<std::uint32_t>& out, std::size_t most = SIZE_MAX);
   // Whether the next query would build the index from scratch (the list was replaced, or it was
   // never built).
   bool NeedsBuild(const OwnedList& plan, std::uint64_t generation) const;
@@ -145,7 +147,7 @@ class PlanIndex {
   // Announced as changing while moving: filed anew as being changed.
   std::unordered_set<const TZefObj*> changingMoved_;
   std::uint64_t movingAnnounced_ = 0, movingWalked_ = 0;
-  std::vector<std::uint64_t> marks_;  // a bit per slot, for answers too big to sort
+  std::vector<std::uint64_t> marks_;  // a bit per slot: taken by the query under way
   double allMinX_ = 0, allMinY_ = 0, allMaxX_ = 0, allMaxY_ = 0;  // the union of every box
   bool anyBox_ = false;
 };
