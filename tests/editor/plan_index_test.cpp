@@ -181,7 +181,8 @@ TEST(PlanIndex, EverySearchAgreesWithTheScanOnRandomPlansWhileTheyChange) {
 
 // A plan large enough to be built by two threads, each filing one half: every object whose box
 // meets a rectangle is among the candidates (an object in a cell filed by the other half, or
-// at a cell's border, would be missed if the halves were joined wrongly), without repeats.
+// at a cell's border, would be missed if the halves were joined wrongly), without repeats, small
+// answers and ones of half the plan alike.
 TEST(PlanIndex, ALargePlanBuiltInTwoHalvesOffersEveryObjectNearARectangle) {
   RandomPlan gen(7);
   OwnedList plan;
@@ -193,7 +194,8 @@ TEST(PlanIndex, ALargePlanBuiltInTwoHalvesOffersEveryObjectNearARectangle) {
   for (int q = 0; q < 60; ++q) {
     double x1 = gen.Uniform(-600, 5600), y1 = gen.Uniform(-600, 5600);
     if (q % 3 == 0) x1 = gen.Pick(40) * 125.0, y1 = gen.Pick(40) * 125.0;  // on the lattice the objects share
-    const double x2 = x1 + gen.Uniform(0, q % 2 ? 5 : 800), y2 = y1 + gen.Uniform(0, q % 2 ? 5 : 800);
+    const double reach = q % 5 == 4 ? 4000 : q % 2 ? 5 : 800;
+    const double x2 = x1 + gen.Uniform(0, reach), y2 = y1 + gen.Uniform(0, reach);
     index.Query(plan, 1, x1, y1, x2, y2, got);
     ASSERT_TRUE(std::is_sorted(got.begin(), got.end()));
     ASSERT_EQ(std::adjacent_find(got.begin(), got.end()), got.end());
@@ -203,6 +205,17 @@ TEST(PlanIndex, ALargePlanBuiltInTwoHalvesOffersEveryObjectNearARectangle) {
       const PickBox& b = boxes[i];
       const bool meets = !b.finite || (!b.empty && b.MinX <= x2 && b.MaxX >= x1 && b.MinY <= y2 && b.MaxY >= y1);
       if (meets) ASSERT_TRUE(offered[i]) << "object " << i << " near " << x1 << ", " << y1;
+    }
+    // Asked for at most as many as there are, the same answer; for one fewer, none. A query
+    // given up leaves nothing behind for the next.
+    const std::vector<std::uint32_t> whole = got;
+    ASSERT_TRUE(index.Query(plan, 1, x1, y1, x2, y2, got, whole.size()));
+    ASSERT_EQ(got, whole);
+    if (!whole.empty()) {
+      ASSERT_FALSE(index.Query(plan, 1, x1, y1, x2, y2, got, whole.size() - 1));
+      ASSERT_TRUE(got.empty());
+      index.Query(plan, 1, x1, y1, x2, y2, got);
+      ASSERT_EQ(got, whole);
     }
   }
   EXPECT_EQ(index.Builds(), 1u);
