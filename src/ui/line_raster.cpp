@@ -14,42 +14,34 @@ void LineRaster::Draw(const QLine* lines, int count) {
   for (int i = 0; i < count; ++i) Line(lines[i].x1(), lines[i].y1(), lines[i].x2(), lines[i].y2());
 }
 
-bool LineRaster::Clip(double& x1, double& y1, double& x2, double& y2) const {
-  const double xLo = -1, xHi = width_ + 1.0, yLo = -1, yHi = height_ + 1.0;
-  // The start is moved onto the border first, then the end, along the line as it now runs.
-  if (x1 < xLo) {
-    if (x2 <= xLo) return false;
-    y1 += (y2 - y1) / (x2 - x1) * (xLo - x1);
-    x1 = xLo;
-  } else if (x1 > xHi) {
-    if (x2 >= xHi) return false;
-    y1 += (y2 - y1) / (x2 - x1) * (xHi - x1);
-    x1 = xHi;
+namespace {
+
+// Moves the ends of a line onto [lo, hi] along the axis a (b is the other axis): the start first,
+// then the end, along the line as it now runs. False when the line lies wholly on one side.
+bool ClipAxis(double& a1, double& b1, double& a2, double& b2, double lo, double hi) {
+  if (a1 < lo) {
+    if (a2 <= lo) return false;
+    b1 += (b2 - b1) / (a2 - a1) * (lo - a1);
+    a1 = lo;
+  } else if (a1 > hi) {
+    if (a2 >= hi) return false;
+    b1 += (b2 - b1) / (a2 - a1) * (hi - a1);
+    a1 = hi;
   }
-  if (x2 < xLo) {
-    y2 += (y2 - y1) / (x2 - x1) * (xLo - x2);
-    x2 = xLo;
-  } else if (x2 > xHi) {
-    y2 += (y2 - y1) / (x2 - x1) * (xHi - x2);
-    x2 = xHi;
-  }
-  if (y1 < yLo) {
-    if (y2 <= yLo) return false;
-    x1 += (x2 - x1) / (y2 - y1) * (yLo - y1);
-    y1 = yLo;
-  } else if (y1 > yHi) {
-    if (y2 >= yHi) return false;
-    x1 += (x2 - x1) / (y2 - y1) * (yHi - y1);
-    y1 = yHi;
-  }
-  if (y2 < yLo) {
-    x2 += (x2 - x1) / (y2 - y1) * (yLo - y2);
-    y2 = yLo;
-  } else if (y2 > yHi) {
-    x2 += (x2 - x1) / (y2 - y1) * (yHi - y2);
-    y2 = yHi;
+  if (a2 < lo) {
+    b2 += (b2 - b1) / (a2 - a1) * (lo - a2);
+    a2 = lo;
+  } else if (a2 > hi) {
+    b2 += (b2 - b1) / (a2 - a1) * (hi - a2);
+    a2 = hi;
   }
   return true;
+}
+
+}  // namespace
+
+bool LineRaster::Clip(double& x1, double& y1, double& x2, double& y2) const {
+  return ClipAxis(x1, y1, x2, y2, -1, width_ + 1.0) && ClipAxis(y1, x1, y2, x2, -1, height_ + 1.0);
 }
 
 void LineRaster::Line(int x1, int y1, int x2, int y2) {
