@@ -390,21 +390,51 @@ class Reader {
   TZefSet* EntrySet(std::size_t entry) const { return static_cast<TZefSet*>(list_[before_ + entry].get()); }
 
   // Calls f(end, entry, item number) for every noted end, in file order, and set(entry) for
-  // every set just before its ends.
+  // every set just before its ends. The ends lie all over the plan's memory, mostly out of the
+  // cache: each is fetched a few steps before it is visited, so that the misses overlap instead
+  // of following one another.
   template <class F, class S = void (*)(std::size_t)>
   void EachNotedEnd(F f, S set = [](std::size_t) {}) {
-    for (std::size_t j = 0; j + 1 < notes_.size(); ++j) {
+    struct Step {
+      TZefConnect* end;  // null: the set of the entry
+      std::size_t entry, item;
+    };
+    constexpr std::size_t kAhead = 8;
+    Step ahead[kAhead];
+    std::size_t head = 0, queued = 0;
+    const auto visit = [&](const Step& s) {
+      if (!s.end)
+        set(s.entry);
+      else if (PendingEnd::Noted(*s.end))
+        f(*s.end, s.entry, s.item);
+    };
+    const auto queue = [&](const Step& s) {
+      if (queued < kAhead) {
+        ahead[(head + queued++) % kAhead] = s;
+        return;
+      }
+      visit(ahead[head]);
+      ahead[head] = s;
+      head = (head + 1) % kAhead;
+    };
+    const std::size_t entries = notes_.empty() ? 0 : notes_.size() - 1;
+    for (std::size_t j = 0; j < entries; ++j) {
+      // A set's list of items is two steps from its entry: the set, then the list.
+      if (j + 2 * kAhead < entries) __builtin_prefetch(&EntrySet(j + 2 * kAhead)->Items);
+      if (j + kAhead < entries) __builtin_prefetch(EntrySet(j + kAhead)->Items.data());
       if (notes_[j].idOffset == EntryNote::kNoSet) continue;
-      set(j);
+      queue({nullptr, j, 0});
       const std::size_t first = notes_[j].firstItem, last = notes_[j + 1].firstItem;
       const OwnedList* items = nullptr;
       for (std::size_t g = first; g < last; ++g)
         if ((endBits_[g / 64] >> (g % 64)) & 1) {
           if (!items) items = &EntrySet(j)->Items;
-          auto& e = static_cast<TZefConnect&>(*(*items)[g - first]);
-          if (PendingEnd::Noted(e)) f(e, j, g);
+          auto* e = static_cast<TZefConnect*>((*items)[g - first].get());
+          __builtin_prefetch(&e->Partner, 1);
+          queue({e, j, g});
         }
     }
+    for (std::size_t k = 0; k < queued; ++k) visit(ahead[(head + k) % kAhead]);
   }
 
   // The identifier table. Files written by this program number their objects densely, so

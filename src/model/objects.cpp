@@ -96,6 +96,11 @@ class ObjectPool {
     live_ += c * kGranule;
     if (Block* b = free_[c]) {
       free_[c] = b->next;
+      // The list runs through memory the last plan left, long out of the cache: fetching
+      // the next block's first two lines (most of a piece) now lets their misses overlap with
+      // filling this one.
+      __builtin_prefetch(b->next, 1);
+      __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(b->next) + 64), 1);
       return b;
     }
     const std::size_t bytes = c * kGranule;
