@@ -28,11 +28,19 @@ constexpr int kTracks = 10000;
 
 using testing::EvictCaches;
 
+// What one paint hands its canvas: the segments in their order with their pens, and the pixels.
+struct Drawn {
+  std::vector<testing::Segment> segments;
+  std::vector<PixelPoint> pixels;
+};
+
 struct Scene {
   OwnedList plan = testing::MakeMixedPlan(kTracks);
   QImage image{1920, 1080, QImage::Format_RGB32};
-  std::vector<testing::Segment> segments;
   double minX, minY, maxX, maxY;
+  // Through the recording canvas once each: what the window's paint draws (detail finer than a
+  // pixel as it looks), and the exact picture (every segment a printout would get).
+  Drawn seen, exact;
 
   Scene() {
     Bounds box;
@@ -42,24 +50,30 @@ struct Scene {
       box.Merge(b.MinX, b.MinY, b.MaxX, b.MaxY);
     }
     minX = box.MinX, minY = box.MinY, maxX = box.MaxX, maxY = box.MaxY;
-    // The exact picture once through the recording canvas: every segment a printout would get.
+    seen = Record(true);
+    exact = Record(false);
+  }
+
+  Drawn Record(bool asSeen) {
     testing::RecordingCanvas rec({0, 0, 1920, 1080});
+    rec.drawAsSeen = asSeen;
     TScaleScreen view(&rec);
     view.FitWindow(minX, minY, maxX, maxY);
     RenderInput in;
     in.plan = &plan;
     DrawPlan(view, in);
-    segments = rec.segments;
+    return {std::move(rec.segments), std::move(rec.pixels)};
   }
 
-  // The exact picture's segments straight into QPainter::drawLines, in batches that end where
-  // the colour changes, onto the cleared image: no plan is looked at.
-  void Replay() {
+  // The recorded segments straight into QPainter::drawLines, in batches that end where the
+  // colour changes, and the pixels in one drawPoints, onto the cleared image: no plan is looked at.
+  void Replay(const Drawn& d) {
     static std::vector<QLine> lines;
+    static std::vector<QPoint> points;
     image.fill(Qt::white);
     QPainter p(&image);
     TColor last = 0xFFFFFFFF;
-    for (const testing::Segment& seg : segments) {
+    for (const testing::Segment& seg : d.segments) {
       if (seg.pen.color != last && !lines.empty()) {
         p.drawLines(lines.data(), static_cast<int>(lines.size()));
         lines.clear();
@@ -72,6 +86,9 @@ struct Scene {
     }
     p.drawLines(lines.data(), static_cast<int>(lines.size()));
     lines.clear();
+    points.clear();
+    for (const PixelPoint& px : d.pixels) points.emplace_back(px.x, px.y);
+    if (!points.empty()) p.drawPoints(points.data(), static_cast<int>(points.size()));
   }
 
   // The window's full repaint: the image cleared, the plan drawn at fit-to-plan.
@@ -95,7 +112,8 @@ Scene& S() {
 // The plan window's repaint of 10,000 tracks at fit-to-plan, 1920 × 1080, as the window draws it
 // (detail finer than a pixel as it looks). Warm: the same picture again and again.
 // Counters from the same run: paint_ms and raw_ms, the medians of 15 alternating repaints and
-// replays of the exact picture's segments (BM_RawDrawLinesSameSegments), and their ratio.
+// replays of the very segments and pixels this paint draws (BM_RawDrawLinesSameSegments), their
+// ratio, and how many segments the paint draws against the exact picture's.
 void BM_PaintScreen10k(benchmark::State& state) {
   Scene& s = S();
   for (auto _ : state) s.Paint(true);
@@ -105,7 +123,7 @@ void BM_PaintScreen10k(benchmark::State& state) {
     auto t0 = Clock::now();
     s.Paint(true);
     auto t1 = Clock::now();
-    s.Replay();
+    s.Replay(s.seen);
     auto t2 = Clock::now();
     paint.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     raw.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
@@ -115,7 +133,9 @@ void BM_PaintScreen10k(benchmark::State& state) {
   state.counters["paint_ms"] = paint[7];
   state.counters["raw_ms"] = raw[7];
   state.counters["paint_vs_raw"] = paint[7] / raw[7];
-  state.counters["exact_segments"] = static_cast<double>(s.segments.size());
+  state.counters["segments"] = static_cast<double>(s.seen.segments.size());
+  state.counters["pixels"] = static_cast<double>(s.seen.pixels.size());
+  state.counters["exact_segments"] = static_cast<double>(s.exact.segments.size());
 }
 
 // The same repaint, each with the caches emptied first (not timed): the first paint of a plan.
@@ -135,22 +155,30 @@ void BM_PaintExact10k(benchmark::State& state) {
   for (auto _ : state) s.Paint(false);
 }
 
-// The yardstick: the exact picture's segments replayed straight into QPainter::drawLines, in
-// batches that end where the colour changes, onto the cleared image. No plan is looked at.
+// The yardstick: the segments and pixels the window's paint draws, replayed straight into
+// QPainter::drawLines, in batches that end where the colour changes, onto the cleared image. No
+// plan is looked at.
 void BM_RawDrawLinesSameSegments(benchmark::State& state) {
   Scene& s = S();
-  for (auto _ : state) s.Replay();
-  state.counters["segments"] = static_cast<double>(s.segments.size());
+  for (auto _ : state) s.Replay(s.seen);
+  state.counters["segments"] = static_cast<double>(s.seen.segments.size());
 }
 
-// The same segments one QPainter::drawLine call each (how the canvas drew them before batching).
+// The exact picture's segments replayed the same way: the yardstick of BM_PaintExact10k.
+void BM_RawDrawLinesExactSegments(benchmark::State& state) {
+  Scene& s = S();
+  for (auto _ : state) s.Replay(s.exact);
+  state.counters["segments"] = static_cast<double>(s.exact.segments.size());
+}
+
+// The paint's segments one QPainter::drawLine call each (how the canvas drew them before batching).
 void BM_RawDrawLineEachSameSegments(benchmark::State& state) {
   Scene& s = S();
   for (auto _ : state) {
     s.image.fill(Qt::white);
     QPainter p(&s.image);
     TColor last = 0xFFFFFFFF;
-    for (const testing::Segment& seg : s.segments) {
+    for (const testing::Segment& seg : s.seen.segments) {
       if (seg.pen.color != last) {
         p.setPen(QPen(ToQColor(seg.pen.color), 0));
         last = seg.pen.color;
@@ -247,6 +275,7 @@ BENCHMARK(BM_PaintScreen10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintScreen10kCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintExact10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawDrawLinesSameSegments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawDrawLinesExactSegments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawDrawLineEachSameSegments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomToPlan10kWithRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HitObject10k)->Unit(benchmark::kMicrosecond);
