@@ -179,8 +179,14 @@ struct Big {
   }
 };
 
-void BM_SelectAll100k(benchmark::State& state) {
+// Ctrl+A on 100,000 tracks with the repaint it asks for: seen whole, and in a working view of
+// 4 m × 2.25 m at the corner of the plan.
+void SelectAll(benchmark::State& state, bool wholePlan) {
   Big b(100000);
+  if (!wholePlan) {
+    b.s.editor.View.SetWindow(-100, -100, 3900, 2150);
+    b.s.Settle();
+  }
   for (auto _ : state) {
     b.s.editor.SelectAll();
     b.s.Settle();
@@ -189,6 +195,8 @@ void BM_SelectAll100k(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+void BM_SelectAll100k(benchmark::State& state) { SelectAll(state, true); }
+void BM_SelectAll100k_WorkingView(benchmark::State& state) { SelectAll(state, false); }
 
 void BM_RubberBandHalf100k(benchmark::State& state) {
   Big b(100000);
@@ -411,6 +419,7 @@ BENCHMARK(BM_DragStep1000Tracks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragStepRawSegments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConnectPress100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectAll100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SelectAll100k_WorkingView)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_RubberBandHalf100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Delete10kOf100k_WorkingView)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Delete10kOf100k_WholePlan)->Unit(benchmark::kMillisecond)->Iterations(3);

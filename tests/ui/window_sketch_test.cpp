@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -52,11 +53,11 @@ OwnedList BusyPlan(int rows) {
 }
 
 struct Window {
-  QImage image{960, 540, QImage::Format_RGB32};
+  QImage image;
   QtCanvas canvas{&image};
   testing::FakeHost host;
   Editor editor{host, &canvas, "/tmp/"};
-  Window() {
+  explicit Window(int width = 960, int height = 540) : image(width, height, QImage::Format_RGB32) {
     canvas.drawAsSeen = true;
     editor.Layers.LayerColors = {kBlack, TColor{0xFF0000}, kRed, kBlack, kBlack, kBlack, kBlack, kBlack};
   }
@@ -105,6 +106,76 @@ TEST(WindowSketch, ThePictureIsTheOneDrawingEveryObjectGives) {
       sketched.save(QString("sketch_drawn_%1.png").arg(v.x2 - v.x1));
     }
   }
+}
+
+// A large selection is drawn inverted with corner markers; the objects whose drawing cannot reach
+// the window are left out of it, and the picture is the very one drawing all of them gives:
+// everything selected, everything twice (which shows nothing), a selection in plan order broken
+// by ends and pieces picked in another order.
+TEST(WindowSketch, ALargeSelectionShowsAsDrawingAllOfIt) {
+  Window w;
+  w.editor.PlanList = BusyPlan(400);
+  w.editor.ZoomToPlan();
+  OwnedList& plan = w.editor.PlanList;
+  TZefSelectList all, twice, broken;
+  for (const ObjPtr& o : plan) all.push_back(o.get());
+  twice = all;
+  twice.insert(twice.end(), all.begin(), all.end());
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    broken.push_back(plan[i].get());
+    if (i == plan.size() / 3)
+      if (auto* t = AsA<TZefTrackSet>(plan[i].get())) broken.push_back(t->FirstEnd());
+    if (i == plan.size() / 2) broken.push_back(plan[10].get());
+  }
+  struct Case {
+    const char* name;
+    const TZefSelectList* selection;
+  };
+  for (const Case c : {Case{"alle", &all}, Case{"doppelt", &twice}, Case{"gemischt", &broken}})
+    for (const auto& v : {std::array<double, 4>{1000, 15000, 4000, 16700}, std::array<double, 4>{2000, 15800, 2600, 16140},
+                          std::array<double, 4>{-900, -900, 300, -200}}) {
+      w.editor.View.FitWindow(v[0], v[1], v[2], v[3]);
+      w.editor.SelectList = *c.selection;
+      const QImage every = w.Paint(false), culled = w.Paint(true);
+      EXPECT_EQ(Differing(every, culled), 0) << c.name << ", window " << v[2] - v[0] << " mm wide";
+      if (HasFailure()) {
+        every.save(QString("selection_every_%1.png").arg(c.name));
+        culled.save(QString("selection_culled_%1.png").arg(c.name));
+        return;
+      }
+    }
+}
+
+// Seen from far off, a selected piece's corner markers reach further than its drawing: pieces
+// just beyond the window still show their markers' edges.
+TEST(WindowSketch, SelectionMarkersReachInFromPiecesBeyondTheWindow) {
+  Window w(1920, 1080);
+  OwnedList& plan = w.editor.PlanList;
+  // A straight of 3 m at 45 degrees: its box, 2.1 m square, puts its markers well apart (two
+  // markers on top of each other invert each other away).
+  const double side = 3000 / std::sqrt(2.0);
+  const auto straight = [&](double x, double y) {
+    auto t = std::make_unique<TZefStraight>(3000, 5, 30, 9, 16.5, 1);
+    t->MoveBy(x, y);
+    t->RotateBy(x, y, kPi / 4);
+    testing::SetOrigin(*t, x, y);
+    t->AddItem(std::make_unique<TZefConnect>(nullptr, x, y, 30, kPi / 4 + kPi, nullptr));
+    t->AddItem(std::make_unique<TZefConnect>(nullptr, x + side, y + side, 30, kPi / 4, nullptr));
+    plan.push_back(std::move(t));
+  };
+  // About 120 m seen across 1920 pixels: a marker reaches 9.6 pixels, 600 mm, about its corner.
+  w.editor.View.FitWindow(0, 0, 100000, 56250);
+  const double right = w.editor.View.MaxX, bottom = w.editor.View.MinY;
+  for (int i = 0; i < 40; ++i) straight(right + 250 + 10 * i, 4000 * i);                // beyond the right edge
+  for (int i = 0; i < 40; ++i) straight(4000 * i, bottom - side - 250 - 10 * i);        // below the bottom
+  for (int i = 0; i < 300; ++i) straight(500000 + 4000 * i, 500000);                    // far away
+  for (const ObjPtr& o : plan) w.editor.SelectList.push_back(o.get());
+  const QImage every = w.Paint(false), culled = w.Paint(true);
+  long inked = 0;
+  for (int y = 0; y < every.height(); ++y)
+    for (int x = 0; x < every.width(); ++x) inked += every.pixel(x, y) != qRgb(255, 255, 255);
+  EXPECT_GT(inked, 200) << "the markers do not reach the window";
+  EXPECT_EQ(Differing(every, culled), 0);
 }
 
 // What an edit moved is drawn where it now lies; what it took out is gone; undo brings it back.
