@@ -842,37 +842,8 @@ void Editor::Paint() {
         sketch_.near = &drawNear_;
     }
     in.sketch = &sketch_;
-    if (in.selection == &shownSelection_) CullShownSelection();
   }
   DrawPlan(View, in);
-}
-
-// A selection is drawn inverted, object by object with its four corner markers, and every one
-// is measured and drawn even where it lies far outside the window: with all of a large plan
-// selected in a view of a station that is most of a repaint. Such objects are left out by their
-// boxes. The selection is met against the plan in step, which finds every object that select all
-// and the rubber band chose (they choose in plan order) with one pass over the plan; whatever
-// the pass does not meet so (ends, labels, an order picked by hand) is drawn as before. Inverting
-// does not depend on the order, so the picture stays the same.
-void Editor::CullShownSelection() {
-  constexpr std::size_t kFew = 256;
-  TZefSelectList& shown = shownSelection_;
-  if (shown.size() < kFew || !sketch_.boxes || !sketch_.looks) return;
-  const SketchBounds reach = SketchReach(View);
-  // Half the size of a selection marker, which is drawn about each corner of an object's box.
-  const double marker = std::fabs(View.MaxX - View.MinX) / 200;
-  const double x1 = reach.x1 - marker, y1 = reach.y1 - marker, x2 = reach.x2 + marker, y2 = reach.y2 + marker;
-  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
-  std::size_t k = 0, kept = 0;
-  for (std::size_t i = 0; i < PlanList.size() && k < shown.size(); ++i) {
-    if (PlanList[i].get() != shown[k]) continue;
-    const SketchBox& b = sketch_.boxes[i];
-    const bool away = !(sketch_.looks[i] & kLookUntrusted) && (b.maxX < x1 || b.minX > x2 || b.maxY < y1 || b.minY > y2);
-    if (!away) shown[kept++] = shown[k];
-    ++k;
-  }
-  for (; k < shown.size(); ++k) shown[kept++] = shown[k];
-  shown.resize(kept);
 }
 
 void Editor::ChangeLayerOfSelection() {

@@ -422,8 +422,6 @@ class Editor {
   MouseEvent pressEvent_;
   // What the screen shows of the selection: the picking modes show only their picked ends.
   mutable TZefSelectList shownSelection_;
-  // Leaves out of the selection shown the plan objects whose drawing cannot reach the window.
-  void CullShownSelection();
 
   // The searches by position, measuring every plan object (indexed false) or only those the
   // index finds near the point; both give the same answer.

@@ -18,49 +18,43 @@ namespace {
 // The objects of a selection that stand in the plan itself, in selection order, each once.
 // Ends and labels picked by the modes are items of their sets, never plan objects of their own.
 std::vector<TZefObj*> TopLevelOf(const TZefSelectList& selection, const OwnedList& plan) {
-  std::vector<TZefObj*> distinct;
-  {
-    std::unordered_set<const TZefObj*> seen;
-    for (TZefObj* o : selection)
-      if (o && seen.insert(o).second) distinct.push_back(o);
-  }
-  if (distinct.empty()) return distinct;
-  // Which of them the plan holds, found in one pass over the plan against a table of the
-  // selection: a command on a few pieces of a plan of a million costs a millisecond, not the
-  // tens a table of the whole plan would. The table is open-addressed, twice the selection's
-  // size at least, so a lookup is a multiplication and a probe or two.
+  // One pass over the plan against an open-addressed table of the selection (twice its size at
+  // least, so a lookup is a multiplication and a probe or two): a command on a few pieces of a
+  // plan of a million costs a millisecond, not the tens a table of the whole plan would. The same
+  // table drops repeats of the selection.
   std::size_t capacity = 16;
-  while (capacity < 2 * distinct.size()) capacity *= 2;
+  while (capacity < 2 * selection.size()) capacity *= 2;
   const int shift = 64 - std::countr_zero(capacity);
-  const auto slotOf = [&](const TZefObj* o) {
-    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(o) * 0x9E3779B97F4A7C15ull) >> shift);
-  };
   struct Entry {
     const TZefObj* object = nullptr;
     bool inPlan = false;
   };
   std::vector<Entry> table(capacity);
-  for (const TZefObj* o : distinct) {
-    std::size_t k = slotOf(o);
-    while (table[k].object) k = (k + 1) & (capacity - 1);
-    table[k].object = o;
-  }
-  const auto find = [&](const TZefObj* o) -> Entry* {
-    for (std::size_t k = slotOf(o);; k = (k + 1) & (capacity - 1)) {
-      if (table[k].object == o) return &table[k];
-      if (!table[k].object) return nullptr;
-    }
+  // The entry of o, or the free one where it would go.
+  const auto slotFor = [&](const TZefObj* o) -> Entry& {
+    std::size_t k = static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(o) * 0x9E3779B97F4A7C15ull) >> shift);
+    while (table[k].object && table[k].object != o) k = (k + 1) & (capacity - 1);
+    return table[k];
   };
+  std::vector<TZefObj*> distinct;
+  for (TZefObj* o : selection) {
+    if (!o) continue;
+    Entry& e = slotFor(o);
+    if (e.object) continue;
+    e.object = o;
+    distinct.push_back(o);
+  }
   std::size_t left = distinct.size();
   for (const ObjPtr& o : plan) {
+    if (left == 0) break;
     if (!o) continue;
-    Entry* e = find(o.get());
-    if (e && !e->inPlan) {
-      e->inPlan = true;
-      if (--left == 0) break;
+    Entry& e = slotFor(o.get());
+    if (e.object && !e.inPlan) {
+      e.inPlan = true;
+      --left;
     }
   }
-  std::erase_if(distinct, [&](const TZefObj* o) { return !find(o)->inPlan; });
+  std::erase_if(distinct, [&](const TZefObj* o) { return !slotFor(o).inPlan; });
   return distinct;
 }
 

@@ -214,8 +214,10 @@ void TZefObj::MoveBy(double, double) {}
 void TZefObj::RotateBy(double, double, double) {}
 void TZefObj::MoveVertex(double, double, double, double) {}
 
+double TZefObj::MarkerReach(const TScaleScreen& View) { return std::fabs(View.MaxX - View.MinX) / 200; }
+
 void TZefObj::DrawMarker(TScaleScreen& View, double X, double Y) {
-  const double h = std::fabs(View.MaxX - View.MinX) / 200;
+  const double h = MarkerReach(View);
   View.DrawRect(X - h, Y - h, X + h, Y + h);
 }
 

@@ -66,6 +66,8 @@ class TZefObj {
   virtual void RotateBy(double CX, double CY, double A);
   virtual void MoveVertex(double PX, double PY, double DX, double DY);
   virtual void DrawMarker(TScaleScreen& View, double X, double Y);
+  // How far a selection marker reaches from its point, in plan units: a two-hundredth of the view.
+  static double MarkerReach(const TScaleScreen& View);
   virtual void DrawSelected(TScaleScreen& View);
   virtual double Distance(TZefObj*& Part, double X, double Y);
   virtual double VertexDistance(double X, double Y);

@@ -58,6 +58,11 @@ TColor LayerColor(int n, const LayerSettings& layers) {
   return n >= 1 && n <= 8 ? layers.LayerColors[static_cast<size_t>(n - 1)] : kBlack;
 }
 
+// Whether box b lies wholly outside [x1, x2] × [y1, y2].
+bool BoxMisses(const SketchBox& b, double x1, double y1, double x2, double y2) {
+  return b.maxX < x1 || b.minX > x2 || b.maxY < y1 || b.minY > y2;
+}
+
 void DrawObject(TScaleScreen& view, TZefObj& o, const LayerSettings& layers) {
   Canvas& c = *view.GetCanvas();
   if (auto* set = AsA<TZefSet>(&o)) {
@@ -123,7 +128,7 @@ void DrawSketched(TScaleScreen& view, const RenderInput& in) {
     }
     if (n != 0 && !LayerShown(n, layers)) return;
     const SketchBox& b = sk.boxes[i];
-    if (b.maxX < left || b.minX > right || b.maxY < bottom || b.minY > top) {
+    if (BoxMisses(b, left, bottom, right, top)) {
       if (n != 0) follow(look);
       return;
     }
@@ -156,6 +161,34 @@ void DrawSketched(TScaleScreen& view, const RenderInput& in) {
   }
 }
 
+// The selection is drawn inverted, each object with a marker about each corner of its box, and
+// every one would be measured and drawn even far outside the window: with all of a large plan
+// selected in a view of a station that is most of a repaint. With the window's sketch at hand, the
+// plan objects whose drawing and markers cannot reach the window are passed over by their boxes.
+// The selection is met against the plan in step, which finds in one pass every object that select
+// all and the rubber band chose (they choose in plan order); whatever the pass does not meet so
+// (ends, labels, an order picked by hand) is drawn as it is. The order of drawing stays the same.
+void DrawSelection(TScaleScreen& view, const RenderInput& in) {
+  constexpr std::size_t kFew = 256;
+  const TZefSelectList& selection = *in.selection;
+  std::size_t k = 0;
+  const PlanSketch* sk = in.sketch;
+  if (selection.size() >= kFew && in.plan && sk && sk->boxes && sk->looks && view.GetCanvas()->drawAsSeen) {
+    const SketchBounds reach = SketchReach(view);
+    const double m = TZefObj::MarkerReach(view);
+    const double x1 = reach.x1 - m, y1 = reach.y1 - m, x2 = reach.x2 + m, y2 = reach.y2 + m;
+    const OwnedList& plan = *in.plan;
+    if (std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2))
+      for (std::size_t i = 0; i < plan.size() && k < selection.size(); ++i) {
+        if (plan[i].get() != selection[k]) continue;
+        if ((sk->looks[i] & kLookUntrusted) || !BoxMisses(sk->boxes[i], x1, y1, x2, y2))
+          selection[k]->DrawSelected(view);
+        ++k;
+      }
+  }
+  for (; k < selection.size(); ++k) selection[k]->DrawSelected(view);
+}
+
 }  // namespace
 
 void DrawPlan(TScaleScreen& view, const RenderInput& in) {
@@ -175,8 +208,7 @@ void DrawPlan(TScaleScreen& view, const RenderInput& in) {
     for (const ObjPtr& o : *in.plan) DrawObject(view, *o, in.layers);
   }
   c.EndBatch();
-  if (in.selection)
-    for (TZefObj* o : *in.selection) o->DrawSelected(view);
+  if (in.selection) DrawSelection(view, in);
   if (in.route) DrawClearanceProfile(view, *in.route, in.vehicle);
   if (in.routeBeingPicked) {
     c.pen.mode = PenMode::Copy;
