@@ -31,7 +31,6 @@ void Editor::BendPress(const MouseEvent&) {
   TZefTrackSet* t = nullptr;
   TZefObj* part = nullptr;
   if (!HitTrack(LastPoint.X, LastPoint.Y, t, part)) return;
-  Modified = true;
   auto* end = AsA<TZefConnect>(part);
   if (IsA<TZefFlexTrack>(t) && end && t->IndexOf(end) >= 0 && end->Partner == nullptr) {
     DropSelection();
@@ -116,7 +115,6 @@ void Editor::FlexCloseRelease(const MouseEvent&, double, double) {
       // Only a free end can take a partner; joining a joined one would leave a one-sided link.
       if (Settings.DoubleClosing && e->Partner == nullptr && dragged->Partner == nullptr)
         LinkEnds(*flex, *dragged, *t, *e);
-      Modified = true;
     }
   }
   SelectList.Clear();
@@ -155,14 +153,12 @@ bool Editor::AutoJoin(double x, double y) {
   Edit.Change(bestTrack);
   Edit.Change(secondTrack);
   LinkEnds(*bestTrack, *best, *secondTrack, *second);
-  Host.RequestRepaint();
   return true;
 }
 
 void Editor::ConnectPress(const MouseEvent&) {
   if (SelectList.empty()) {
     if (AutoJoin(LastPoint.X, LastPoint.Y)) {
-      Modified = true;
       BackToSelectMode();
       return;
     }
@@ -214,14 +210,9 @@ void Editor::ChangeConnectionPress(const MouseEvent&) {
   auto* e1 = SelectList.size() == 2 ? AsA<TZefConnect>(SelectList[1]) : nullptr;
   SelectList.Clear();
   if (t1 && e1) {
-    Modified = true;
     Edit.ChangeNetwork(*t1);
     Edit.ChangeNetwork(*t);
-    TZefTrackSet* r = ChangeConnection(*t1, *e1, *t, *end);
-    if (r) {
-      AlignNetwork(PlanList, *r);
-      Host.RequestRepaint();
-    }
+    if (TZefTrackSet* r = ChangeConnection(*t1, *e1, *t, *end)) AlignNetwork(PlanList, *r);
   }
   BackToSelectMode();
 }

@@ -849,13 +849,11 @@ void Editor::Paint() {
 void Editor::ChangeLayerOfSelection() {
   if (SelectList.empty()) return;
   EditScope edit(*this, "Ebene wechseln");
-  Modified = true;
   for (TZefObj* o : SelectList)
     if (auto* set = AsA<TZefSet>(o)) {
       Edit.Change(set);
       set->SetLayer(Layers.CurrentLayer);
     }
-  Host.RequestRepaint();
 }
 
 // --- menus -------------------------------------------------------------------------------------

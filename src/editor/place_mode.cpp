@@ -46,16 +46,13 @@ void Editor::PlaceTrackPress(const MouseEvent& e) {
       Host.SetStatusText("Drehen: Ein Gleis mit nur einem Ende (Prellbock) lässt sich nicht drehen.");
       turnable = false;
     }
-    if (turnable) Edit.ChangeNetwork(*t);
-    const bool turned = turnable && TurnPiece(PlanList, *t);
-    if (turned) {
-      Modified = true;
-      Host.RequestRepaint();
+    if (turnable) {
+      Edit.ChangeNetwork(*t);
+      TurnPiece(PlanList, *t);
     }
     return;
   }
   if (e.button != MouseButton::Left) return;
-  Modified = true;
   if (e.AltLeft()) {
     TZefTrackSet* t = nullptr;
     TZefObj* part = nullptr;
@@ -112,7 +109,6 @@ void Editor::PlaceTrackPress(const MouseEvent& e) {
 
 void Editor::PlaceSymbolPress(const MouseEvent& e) {
   if (e.button != MouseButton::Left) return;
-  Modified = true;
   if (e.AltLeft()) {
     TZefObj *o = nullptr, *part = nullptr;
     if (HitObject(LastPoint.X, LastPoint.Y, o, part) && !IsA<TZefTrackSet>(o)) {
@@ -129,7 +125,6 @@ void Editor::PlaceSymbolPress(const MouseEvent& e) {
   s->MoveBy(LastPoint.X, LastPoint.Y);
   PlanList.push_back(std::move(loaded));
   Edit.Added(s);
-  Host.RequestRepaint();
 }
 
 bool Editor::TurnRefusedInLoop(TZefTrackSet& t) {

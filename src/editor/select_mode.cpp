@@ -184,43 +184,30 @@ void Editor::DestroyObjects(const std::vector<TZefObj*>& doomed) {
   SelectList.Clear();
   if (doomed.empty()) return;
   std::unordered_set<const TZefObj*> dying(doomed.begin(), doomed.end());
-  // Inside an edit the objects leave the plan into the history, which keeps them for undo; the
-  // neighbours whose ends they free are noted first. Without one, nothing may point to them later:
-  // the history is given up before they die.
-  const bool kept = Edit.Open();
-  if (kept) {
-    Edit.Removing(PlanList, doomed);
-    for (TZefObj* o : doomed) {
-      Edit.Change(o);
-      if (auto* t = AsA<TZefTrackSet>(o))
-        for (TZefConnect* e = t->FirstEnd(); e; e = t->NextEnd(e))
-          if (e->Partner) Edit.Change(e->PartnerSet);
-    }
-  } else {
-    UndoList.Clear();
+  // The objects leave the plan into the history, which keeps them for undo; the neighbours whose
+  // ends they free are noted first. The edit's commit files the change and asks for the picture.
+  EditScope edit(*this, "Löschen");
+  Edit.Removing(PlanList, doomed);
+  for (TZefObj* o : doomed) {
+    Edit.Change(o);
+    if (auto* t = AsA<TZefTrackSet>(o))
+      for (TZefConnect* e = t->FirstEnd(); e; e = t->NextEnd(e))
+        if (e->Partner) Edit.Change(e->PartnerSet);
   }
   for (TZefObj* o : doomed)
     if (auto* t = AsA<TZefTrackSet>(o)) UnlinkTrack(*t);
   std::size_t stay = 0;
   for (ObjPtr& o : PlanList) {
-    if (dying.count(o.get())) {
-      if (kept) Edit.TakeRemoved(std::move(o));
-      else o.reset();
-    } else {
+    if (dying.count(o.get()))
+      Edit.TakeRemoved(std::move(o));
+    else
       PlanList[stay++] = std::move(o);
-    }
   }
   PlanList.resize(stay);
-  // Without an edit nobody told the index which objects went.
-  if (!kept) PlanChanged();
-  // Painting white over what went would also wipe whatever overlaps it: the picture is drawn
-  // again from the plan as it now is.
-  Host.RequestRepaint();
 }
 
 void Editor::DeleteSelection() {
   EditScope edit(*this, "Löschen");
-  Modified = true;
   DestroyObjects(TopLevelOf(SelectList, PlanList));
 }
 
@@ -252,7 +239,6 @@ void Editor::Paste() {
   const std::string file = TempDir + "COPY.TMP";
   if (!PasteAvailable()) return;
   EditScope edit(*this, "Einfügen");
-  Modified = true;
   DropSelection();
   OwnedList pasted;
   const PlanReadStatus status = PlanArchive.ReadPlan(file, pasted);
@@ -268,7 +254,6 @@ void Editor::Paste() {
     SelectList.push_back(p);
   }
   if (!status.clean()) Host.ShowWarning("Die Zwischenablage ist beschädigt.\n" + status.Message());
-  Host.RequestRepaint();
 }
 
 void Editor::Undo() {
@@ -287,13 +272,11 @@ void Editor::Redo() {
   AfterHistoryStep();
 }
 
-// Tells the plan index what a step about to be undone or redone touches; a record that cannot say
-// has the index built again.
+// Tells the plan index what a step about to be undone or redone touches.
 void Editor::AnnounceHistoryStep(const TZefHistoryStep& step) {
   const auto changing = [this](const TZefObj* o) { planIndex_.Changing(PlanList, planGeneration_, o); };
   const auto moving = [this](const TZefObj* o) { planIndex_.Moving(o); };
-  for (const auto& record : step.records)
-    if (!record->Touches(PlanList, changing, moving)) PlanChanged();
+  for (const auto& record : step.records) record->Touches(PlanList, changing, moving);
 }
 
 void Editor::AfterHistoryStep() {

@@ -61,7 +61,6 @@ void Editor::TextPress(const MouseEvent&) {
   double size = Settings.TextSize;
   bool sizeValid = false;
   if (!AskText(text, size, sizeValid)) return;
-  Modified = true;
   if (!sizeValid) return;
   auto set = std::make_unique<TZefSet>();
   auto item = std::make_unique<TZefText>(text, LastPoint.X, LastPoint.Y);
@@ -70,7 +69,6 @@ void Editor::TextPress(const MouseEvent&) {
   set->SetLayer(Layers.CurrentLayer);
   Edit.Added(set.get());
   PlanList.push_back(std::move(set));
-  Host.RequestRepaint();
 }
 
 void Editor::EditText(TZefText& t) {
@@ -84,8 +82,6 @@ void Editor::EditText(TZefText& t) {
   // A size that is no number keeps the old size; the new wording stays.
   t.Text = text;
   if (sizeValid) t.Size = size;
-  Modified = true;
-  Host.RequestRepaint();
 }
 
 }  // namespace zefkon

@@ -28,13 +28,9 @@ class TZefUndoObj {
   // The memory the record holds, in bytes.
   virtual std::size_t Bytes() const = 0;
   // Says, before the record is undone or redone on plan, which objects it will change in place
-  // (changing) and which it will take out, put in or move within the list (moving); false when
-  // it cannot say.
+  // (changing) and which it will take out, put in or move within the list (moving).
   using Announce = std::function<void(const TZefObj*)>;
-  virtual bool Touches(const OwnedList& plan, const Announce& changing, const Announce& moving) const {
-    (void)plan, (void)changing, (void)moving;
-    return false;
-  }
+  virtual void Touches(const OwnedList& plan, const Announce& changing, const Announce& moving) const = 0;
 };
 
 // Objects that stayed in the plan (or were parked by another record of the step) and changed:
@@ -47,9 +43,8 @@ class TZefChangeUndoObj : public TZefUndoObj {
   void Undo(OwnedList&) override { Swap(); }
   void Redo(OwnedList&) override { Swap(); }
   std::size_t Bytes() const override;
-  bool Touches(const OwnedList&, const Announce& changing, const Announce&) const override {
+  void Touches(const OwnedList&, const Announce& changing, const Announce&) const override {
     for (const TZefObj* o : objects_) changing(o);
-    return true;
   }
   // Keeps only the objects whose state differs from their image, and not those in skip.
   void DropUnchanged(const std::unordered_map<const TZefObj*, bool>& skip);
@@ -72,10 +67,9 @@ class TZefOrderUndoObj : public TZefUndoObj {
   void Redo(OwnedList& plan) override { Move(plan, from_, to_); }
   std::size_t Bytes() const override { return sizeof(*this); }
   // The object stands at one of the two places, whichever way the step goes.
-  bool Touches(const OwnedList& plan, const Announce&, const Announce& moving) const override {
+  void Touches(const OwnedList& plan, const Announce&, const Announce& moving) const override {
     for (std::size_t at : {from_, to_})
       if (at < plan.size()) moving(plan[at].get());
-    return true;
   }
   static void Move(OwnedList& plan, std::size_t from, std::size_t to);
 
@@ -91,9 +85,8 @@ class TZefDeleteUndoObj : public TZefUndoObj {
   void Redo(OwnedList& plan) override;
   std::size_t Bytes() const override;
   const std::vector<ObjPtr>& Parked() const { return parked_; }
-  bool Touches(const OwnedList&, const Announce&, const Announce& moving) const override {
+  void Touches(const OwnedList&, const Announce&, const Announce& moving) const override {
     for (const TZefObj* o : objects_) moving(o);
-    return true;
   }
 
  private:
@@ -110,9 +103,8 @@ class TZefInsertUndoObj : public TZefUndoObj {
   void Undo(OwnedList& plan) override;
   void Redo(OwnedList& plan) override;
   std::size_t Bytes() const override;
-  bool Touches(const OwnedList&, const Announce&, const Announce& moving) const override {
+  void Touches(const OwnedList&, const Announce&, const Announce& moving) const override {
     for (const TZefObj* o : objects_) moving(o);
-    return true;
   }
 
  private:

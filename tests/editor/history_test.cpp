@@ -13,6 +13,7 @@ class SizedRecord : public TZefUndoObj {
   void Undo(OwnedList&) override { ++undone_; }
   void Redo(OwnedList&) override { --undone_; }
   std::size_t Bytes() const override { return bytes_; }
+  void Touches(const OwnedList&, const Announce&, const Announce&) const override {}  // no plan object
 
  private:
   std::size_t bytes_;

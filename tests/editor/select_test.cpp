@@ -349,6 +349,31 @@ TEST_F(Select, WithoutAFolderForTheClipboardTheProgramSaysSo) {
   EXPECT_EQ(ed().PlanList.size(), 2u);
 }
 
+// The plan is marked modified, and the history gets a step, exactly when an edit changed it:
+// picking up a piece's name, pressing where nothing bends, moving the selection to the layer it
+// is on, deleting nothing leave both alone.
+TEST_F(Select, OnlyAnEditThatChangesThePlanMarksItModified) {
+  struct Case {
+    const char* name;
+    std::string script;
+    bool changes;
+  };
+  Line(2);
+  const std::string mid = Mid(0);
+  for (const Case& c : {Case{"Name aufnehmen", "do DropTrackButton\nclick " + mid + " alt\ndo CursorButton\n", false},
+                        Case{"Biegen ohne Flexgleis", "do BendButton\nclick " + mid + "\ndo CursorButton\n", false},
+                        Case{"Neue Ebene, dieselbe", "click " + mid + "\ndo NeueEbeneMenu\n", false},
+                        Case{"Nichts löschen", "click 300 300\ndo DeleteMenu\n", false},
+                        Case{"Löschen", "click " + mid + "\ndo DeleteMenu\n", true},
+                        Case{"Gleis setzen", "do DropTrackButton\nclick 0 300\ndo CursorButton\n", true}}) {
+    ed().Modified = false;
+    const int steps = ed().UndoList.Count();
+    Run(c.script);
+    EXPECT_EQ(ed().Modified, c.changes) << c.name;
+    EXPECT_EQ(ed().UndoList.Count(), steps + (c.changes ? 1 : 0)) << c.name;
+  }
+}
+
 // A command acts on each selected plan object once, however often it is in the selection, and
 // on nothing the selection holds that is not a plan object of its own: an end of a track, an
 // object outside the plan. A plan of thousands, with selected objects spread through it.
