@@ -217,6 +217,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
       using QObject::QObject;
       bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::KeyPress) ScreenBox::NoteKeyForProbe();
+        if (e->type() == QEvent::MouseButtonPress) ScreenBox::DropKeyForProbe();
         return false;
       }
     };

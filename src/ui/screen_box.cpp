@@ -104,6 +104,7 @@ std::optional<std::chrono::steady_clock::time_point> probedKey;
 }
 
 void ScreenBox::NoteKeyForProbe() { probedKey = std::chrono::steady_clock::now(); }
+void ScreenBox::DropKeyForProbe() { probedKey.reset(); }
 
 void ScreenBox::paintEvent(QPaintEvent* e) {
   QPainter p(this);

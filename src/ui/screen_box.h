@@ -38,6 +38,8 @@ class ScreenBox : public QWidget {
   // With ZEFKON_REPAINT_PROBE set, the window notes each key it gets and the surface writes to the
   // error output how long the picture took from that key until it was on the surface.
   static void NoteKeyForProbe();
+  // A mouse press ends the key's turn: a picture after it is not the key's.
+  static void DropKeyForProbe();
   explicit ScreenBox(QWidget* parent = nullptr);
   ~ScreenBox() override;
 
