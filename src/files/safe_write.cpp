@@ -100,6 +100,57 @@ pid_t TemporaryNamePid(std::string_view name) {
   return static_cast<pid_t>(std::stol(std::string(pid)));
 }
 
+// The folder part of a path, with its slash ("" for a bare name).
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// True when the link at link (lstat'ed into linkSt) lies in a folder that everybody may write
+// to and only owners may delete from (such as /tmp), and neither its own user nor the folder's
+// made it. The kernel refuses to follow such a link for anyone else, and so do we: resolving
+// it ourselves and renaming over its target would let another user pick the file we replace.
+bool IsPlantedLink(const std::string& link, const struct stat& linkSt) {
+  const std::string folder = FolderOf(link);
+  struct stat dirSt {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &dirSt) != 0) return true;
+  const bool shared = (dirSt.st_mode & S_ISVTX) && (dirSt.st_mode & S_IWOTH);
+  return shared && linkSt.st_uid != ::geteuid() && linkSt.st_uid != dirSt.st_uid;
+}
+
+// Walks path one name at a time, as the kernel would on opening it, and says whether any link
+// met on the way is a planted one. Gives up (true) on loops and unreadable links.
+bool FollowsPlantedLink(const std::string& path) {
+  std::string done;           // the resolved part, without a trailing slash
+  std::string rest = path;    // what is still to walk
+  if (!rest.empty() && rest[0] == '/') {
+    rest.erase(0, 1);
+  } else {
+    done = ".";
+  }
+  for (int links = 0; !rest.empty();) {
+    const size_t slash = rest.find('/');
+    const std::string name = rest.substr(0, slash);
+    rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+    if (name.empty() || name == ".") continue;
+    const std::string here = done + "/" + name;
+    struct stat st {};
+    if (::lstat(here.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      done = here;  // ".." and names still to be made are taken as they stand
+      continue;
+    }
+    if (++links > 40 || IsPlantedLink(here, st)) return true;
+    char to[PATH_MAX];
+    const ssize_t n = ::readlink(here.c_str(), to, sizeof to - 1);
+    if (n <= 0) return true;
+    std::string target(to, static_cast<size_t>(n));
+    if (target[0] == '/') done.clear();
+    rest = rest.empty() ? target : target + "/" + rest;
+    if (target[0] == '/') rest.erase(0, 1);
+  }
+  return false;
+}
+
 }  // namespace
 
 int RemoveStaleTemporaryFiles(const std::string& folder) {
@@ -156,6 +207,9 @@ WriteStatus WriteFileSafely(const std::string& path, const ByteProducer& produce
   if (exists && S_ISLNK(st.st_mode) && !options.followLink) {
     exists = false;  // the rename replaces the link, the file it points to stays untouched
   } else if (exists && S_ISLNK(st.st_mode)) {
+    if (FollowsPlantedLink(path))
+      return Failure(path, EPERM,
+                     "sie ist eine Verknüpfung eines anderen Benutzers in einem für alle beschreibbaren Ordner");
     // Replace the file the link points to, not the link.
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) != nullptr) {
@@ -189,7 +243,14 @@ WriteStatus WriteFileSafely(const std::string& path, const ByteProducer& produce
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = dir + ".zefkon." + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp";
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) return Failure(path, errno);
+    if (fd < 0 && errno != EEXIST) {
+      // Name the folder: it is what stands in the way, not the file.
+      const int err = errno;
+      const std::string folder = dir.empty() ? "." : dir;
+      if (err == EACCES || err == EPERM) return Failure(path, err, "in den Ordner \"" + folder + "\" darf nicht geschrieben werden");
+      if (err == ENOENT) return Failure(path, err, "der Ordner \"" + folder + "\" ist nicht vorhanden");
+      return Failure(path, err);
+    }
   }
   if (fd < 0) return Failure(path, EEXIST);
 

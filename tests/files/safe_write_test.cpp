@@ -195,6 +195,50 @@ TEST_F(SafeWrite, ALinkAtTheNameIsFollowedOnlyWhenAskedTo) {
   EXPECT_FALSE(fs::is_symlink(name));
 }
 
+// In a folder everybody may write to and only owners may delete from (like /tmp), a link made
+// by another user is not followed: the file it points to stays as it was. The user's own links,
+// and those of the folder's owner, are still saved through, also as a link to a link.
+TEST_F(SafeWrite, ALinkPlantedByAnotherUserInASharedFolderIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a link of another user needs the superuser";
+  const fs::path shared = dir / "shared", victim = dir / "victim";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  constexpr uid_t kOther = 4242;
+  struct Case {
+    const char* what;
+    uid_t linkOwner, folderOwner;
+    bool viaSecondLink, written;
+  } cases[] = {
+      {"another user's link", kOther, 0, false, false},
+      {"another user's link to the user's own link", kOther, 0, true, false},
+      {"the user's own link", 0, kOther, false, true},
+      {"the folder owner's link", kOther, kOther, false, true},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(victim) << "victim";
+    ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, 0), 0);
+    const fs::path name = shared / "export.svg", hop = dir / "hop";
+    fs::remove(name);
+    fs::remove(hop);
+    if (c.viaSecondLink) {
+      fs::create_symlink(victim, hop);
+      fs::create_symlink(hop, name);
+    } else {
+      fs::create_symlink(victim, name);
+    }
+    ASSERT_EQ(::lchown(name.c_str(), c.linkOwner, 0), 0);
+    const WriteStatus s = WriteFileSafely(name.string(), "neu");
+    EXPECT_EQ(s.ok, c.written) << c.what << ": " << s.message;
+    EXPECT_EQ(ReadBack(victim), c.written ? "neu" : "victim") << c.what;
+    EXPECT_TRUE(fs::is_symlink(name)) << c.what;
+    if (!c.written) EXPECT_NE(s.message.find("Verknüpfung eines anderen Benutzers"), std::string::npos) << s.message;
+  }
+  // Outside a shared folder another user's link is the user's own business, as for the kernel.
+  ASSERT_EQ(::chmod(shared.c_str(), 0755), 0);
+  std::ofstream(victim) << "victim";
+  EXPECT_TRUE(WriteFileSafely((shared / "export.svg").string(), "neu").ok);
+}
+
 // The temporary file is always a new one: a link planted at its name is passed over, never written through.
 TEST_F(SafeWrite, ALinkPlantedAtTheTemporaryNameIsNotWrittenThrough) {
   const fs::path victim = dir / "victim";
