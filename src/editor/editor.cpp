@@ -68,7 +68,7 @@ void Editor::FirstActivate(const std::vector<std::string>& args) {
   if (args.size() == 1 && IsRegularFile(args[0])) {
     if (LoadPlanFile(args[0])) {
       Settings.DataDir = FolderOf(args[0]);
-      PlanFileName = fs::absolute(args[0]).string();
+      TakePlanFile(fs::absolute(args[0]).string(), loadedStamp_);
     }
   } else {
     std::error_code ec;
@@ -184,7 +184,7 @@ void Editor::NewPlan() {
   ClearPlan();
   Modified = false;
   ZoomToPlan();
-  PlanFileName.clear();
+  TakePlanFile("", {});
   SetMode(1, kCursorDefault);
   Host.SetToolButtonDown(ToolButton::Cursor);
 }
@@ -192,6 +192,8 @@ void Editor::NewPlan() {
 bool Editor::LoadPlanFile(const std::string& path) {
   Host.SetCursor(kCursorBusy);
   OwnedList loaded;
+  // Stamped before reading, so that a write that comes while the plan is read counts as a change.
+  const FileStamp stamp = StampOf(path);
   const PlanReadStatus status = PlanArchive.ReadPlan(path, loaded);
   Host.SetCursor(kCursorDefault);
   if (status.NothingRead()) {
@@ -200,6 +202,9 @@ bool Editor::LoadPlanFile(const std::string& path) {
     return false;
   }
   ClearPlan();
+  loadedStamp_ = stamp;
+  // Until a caller names the plan after the file, it has none (the sample plan keeps none).
+  TakePlanFile("", {});
   ClearVisited(loaded);
   PlanList = std::move(loaded);
   ApplyPlanSettings(PlanList);
@@ -223,7 +228,21 @@ void Editor::OpenPlan() {
   if (!IsRegularFile(file)) return;
   if (!LoadPlanFile(file)) return;
   Settings.DataDir = FolderWithSlash(DialogDir);
-  PlanFileName = fs::absolute(file).string();
+  TakePlanFile(fs::absolute(file).string(), loadedStamp_);
+}
+
+void Editor::TakePlanFile(const std::string& file, const FileStamp& stamp) {
+  const bool same = !file.empty() && file == PlanFileName;
+  PlanFileName = file;
+  planStamp_ = stamp;
+  if (same) return;
+  if (file.empty()) {
+    openMark_.Release();
+  } else if (openMark_.Hold(TempDir, file)) {
+    Host.ShowWarning("Der Gleisplan \"" + file +
+                     "\" ist bereits in einem anderen Zefkon-Fenster geöffnet.\nWas dort gespeichert wird, sieht "
+                     "dieses Fenster nicht; bevor es eine inzwischen geänderte Datei überschreibt, fragt es nach.");
+  }
 }
 
 std::string Editor::PlanPath() const {
@@ -233,13 +252,27 @@ std::string Editor::PlanPath() const {
 
 bool Editor::SavePlan() {
   if (PlanFileName.empty()) return SavePlanAs();
+  const std::string path = PlanPath();
+  // Another window or program wrote the file since this one read or wrote it: saving over it
+  // without a word would lose what they saved. A file that went away is simply written again.
+  if (const FileStamp now = StampOf(path); planStamp_.known && now.known && now != planStamp_) {
+    switch (Host.AskOverwriteChanged("Die Datei wurde inzwischen geändert: \"" + path +
+                                     "\" ist nicht mehr so, wie dieses Fenster sie geöffnet oder zuletzt "
+                                     "gespeichert hat; ein anderes Fenster oder Programm hat sie geschrieben. Beim "
+                                     "Überschreiben gehen diese Änderungen verloren.")) {
+      case QueryAnswer::Yes: break;
+      case QueryAnswer::No: return SavePlanAs();
+      case QueryAnswer::Cancel: return false;
+    }
+  }
   AppendPlanSettings(PlanList);
-  const WriteStatus s = PlanArchive.WritePlan(PlanPath(), PlanList);
+  const WriteStatus s = PlanArchive.WritePlan(path, PlanList);
   RemovePlanSettings(PlanList);
   if (!s.ok) {
     Host.ShowError(s.message);
     return false;
   }
+  planStamp_ = StampOf(path);
   Modified = false;
   UndoList.MarkSaved();
   return true;
@@ -257,7 +290,7 @@ bool Editor::SavePlanAs() {
   }
   Modified = false;
   UndoList.MarkSaved();
-  PlanFileName = fs::absolute(file).string();
+  TakePlanFile(fs::absolute(file).string(), StampOf(file));
   return true;
 }
 
@@ -292,7 +325,7 @@ void Editor::ImportPlan() {
   if (!IsRegularFile(file)) return;
   // A file that is no plan is refused: taking it as an empty plan would let the
   // next save overwrite it.
-  if (LoadPlanFile(file)) PlanFileName = fs::absolute(file).string();
+  if (LoadPlanFile(file)) TakePlanFile(fs::absolute(file).string(), loadedStamp_);
 }
 
 bool Editor::CloseQuery() { return SaveQuery(); }

@@ -13,6 +13,7 @@
 #include "editor/plan_index.h"
 #include "editor/undo.h"
 #include "files/archive.h"
+#include "files/plan_guard.h"
 #include "files/running_copies.h"
 #include "model/objects.h"
 #include "model/view.h"
@@ -339,6 +340,13 @@ class Editor {
   void BaseboardCommand();
 
  private:
+  // The plan now belongs to file (a full path, or empty for none), read or written as stamp;
+  // marks it open and says when another copy of the program has it open too.
+  void TakePlanFile(const std::string& file, const FileStamp& stamp);
+  FileStamp planStamp_;     // the plan file as this window last read or wrote it
+  OpenPlanMark openMark_;   // this window has the plan file open
+  FileStamp loadedStamp_;   // the file LoadPlanFile read last, before it is named the plan's
+
   // Each mode's press, drag step and release, dispatched from one table on EditMode.
   struct ModeHandler {
     void (Editor::*press)(const MouseEvent&) = nullptr;

@@ -104,6 +104,12 @@ class EditorHost {
   virtual bool AskRotateBy(std::string& angle, bool& aboutBox) { return false; }
   // "Eigenschaften": the sheet of the selection, lines ended by "\n", shown read-only and copyable.
   virtual void ShowProperties(const std::string& text) {}
+  // Saving over a plan file that changed on disk since this window read or wrote it: Yes
+  // overwrites it, No saves under another name, Cancel does not save. A window shows its own
+  // buttons for the three; other hosts answer the plain question.
+  virtual QueryAnswer AskOverwriteChanged(const std::string& text) {
+    return AskYesNoCancel(text + "\n(Ja: überschreiben, Nein: unter anderem Namen speichern, Abbrechen: nicht speichern)");
+  }
 
   virtual void SetCursor(int slot) = 0;
   virtual void SetStatusText(const std::string& text) = 0;

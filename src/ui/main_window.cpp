@@ -541,6 +541,21 @@ QueryAnswer TMainForm::AskYesNoCancel(const std::string& text) {
   return QueryAnswer::Cancel;
 }
 
+QueryAnswer TMainForm::AskOverwriteChanged(const std::string& text) {
+  QMessageBox box(QMessageBox::Warning, kTitle, Q(text), QMessageBox::NoButton, this);
+  box.setObjectName("ChangedOnDiskBox");
+  QPushButton* overwrite = box.addButton("Ü&berschreiben", QMessageBox::DestructiveRole);
+  QPushButton* saveAs = box.addButton("&Unter anderem Namen speichern…", QMessageBox::AcceptRole);
+  QPushButton* cancel = box.addButton("&Abbrechen", QMessageBox::RejectRole);
+  // Nothing is lost by the default: the other version stays, this one gets a name of its own.
+  box.setDefaultButton(saveAs);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == overwrite) return QueryAnswer::Yes;
+  if (box.clickedButton() == saveAs) return QueryAnswer::No;
+  return QueryAnswer::Cancel;
+}
+
 void TMainForm::ShowError(const std::string& text) {
   QMessageBox box(QMessageBox::Critical, kTitle, Q(text), QMessageBox::NoButton, this);
   box.setDefaultButton(box.addButton("OK", QMessageBox::AcceptRole));

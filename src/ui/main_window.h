@@ -52,6 +52,7 @@ class TMainForm : public QMainWindow, public EditorHost {
 
   // --- EditorHost ---
   QueryAnswer AskYesNoCancel(const std::string& text) override;
+  QueryAnswer AskOverwriteChanged(const std::string& text) override;
   void ShowError(const std::string& text) override;
   void ShowWarning(const std::string& text) override;
   void ShowInfo(const std::string& text) override;

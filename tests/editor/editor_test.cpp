@@ -187,6 +187,83 @@ TEST_F(EditorTest, SaveAsWritesAPlanThatReadsBackWithItsSettingsLast) {
   EXPECT_EQ(s->S.LayerColors[0], 32768u);
 }
 
+// Two windows on one plan file: the second is told the plan is open elsewhere, and a save over
+// the file the other window wrote meanwhile asks first (overwrite, another name, or not at all)
+// instead of losing the other window's track without a word.
+TEST_F(EditorTest, TwoWindowsOnOnePlanFileNeverLoseAnEditWithoutAWord) {
+  const auto tracksIn = [&](const std::string& file) {
+    OwnedList back;
+    TZefArchive().ReadPlan(file, back);
+    return back.size() - 1;  // without the settings
+  };
+  const auto addTrack = [](Editor& e) {
+    OwnedList one = testing::MakeMixedPlan(1);
+    e.PlanList.push_back(std::move(one.front()));
+    e.Modified = true;
+  };
+  struct Case {
+    const char* what;
+    QueryAnswer answer;
+    bool saved;
+    std::size_t inFile;  // tracks in the shared file afterwards
+  } cases[] = {
+      {"cancel keeps the other window's save", QueryAnswer::Cancel, false, 3},
+      {"another name keeps both", QueryAnswer::No, true, 3},
+      {"overwrite replaces it", QueryAnswer::Yes, true, 4},
+  };
+  for (const Case& c : cases) {
+    WritePlan("shared.glp", testing::MakeMixedPlan(2));
+    FakeHost hostB;
+    RecordingCanvas canvasB{{0, 0, 600, 400}};
+    auto b = std::make_unique<Editor>(hostB, &canvasB, (dir / "prog").string());
+    b->Startup((dir / "ZEFKON.INI").string());
+    host.openFiles = {File("shared.glp")};
+    editor->OpenPlan();
+    hostB.openFiles = {File("shared.glp")};
+    b->OpenPlan();
+    EXPECT_TRUE(host.warnings.empty()) << c.what;
+    ASSERT_EQ(hostB.warnings.size(), 1u) << c.what;
+    EXPECT_NE(hostB.warnings[0].find("bereits in einem anderen Zefkon-Fenster"), std::string::npos);
+
+    addTrack(*editor);
+    ASSERT_TRUE(editor->SavePlan()) << c.what;
+    EXPECT_TRUE(host.questions.empty()) << c.what << ": nobody else wrote the file";
+    ASSERT_EQ(tracksIn(File("shared.glp")), 3u);
+
+    addTrack(*b);
+    addTrack(*b);
+    hostB.answers = {c.answer};
+    hostB.saveFiles = {File("other.glp")};
+    EXPECT_EQ(b->SavePlan(), c.saved) << c.what;
+    ASSERT_EQ(hostB.questions.size(), 1u) << c.what;
+    EXPECT_EQ(hostB.questions[0].rfind("Die Datei wurde inzwischen geändert", 0), 0u) << hostB.questions[0];
+    EXPECT_EQ(tracksIn(File("shared.glp")), c.inFile) << c.what;
+    EXPECT_EQ(b->Modified, !c.saved) << c.what;
+    if (c.answer == QueryAnswer::No) {
+      EXPECT_EQ(tracksIn(File("other.glp")), 4u);
+      EXPECT_EQ(b->PlanFileName, File("other.glp"));
+    }
+    if (c.answer == QueryAnswer::Yes) {
+      // Its own write is no change to ask about; the first window's next save is.
+      ASSERT_TRUE(b->SavePlan());
+      EXPECT_EQ(hostB.questions.size(), 1u) << c.what;
+      host.answers = {QueryAnswer::Cancel};
+      EXPECT_FALSE(editor->SavePlan());
+      EXPECT_EQ(host.questions.size(), 1u) << c.what;
+    }
+    b.reset();
+    host.questions.clear();
+    host.warnings.clear();
+    fs::remove(File("other.glp"));
+  }
+  // When the last window lets a plan go, opening it says nothing.
+  host.answers = {QueryAnswer::No};
+  editor->NewPlan();
+  host.openFiles = {File("shared.glp")};
+  editor->OpenPlan();
+  EXPECT_TRUE(host.warnings.empty());
+}
+
 TEST_F(EditorTest, SavingAnEmptyPlanStillWritesTheSettings) {
   editor->PlanFileName = File("empty.glp");
   ASSERT_TRUE(editor->SavePlan());
