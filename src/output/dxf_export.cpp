@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -66,11 +67,35 @@ std::string LayerName(const ExportLayer& l) { return l.name; }
 
 int Rgb24(TColor c) { return static_cast<int>(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF)); }
 
-DL_Attributes Attributes(const std::string& layer, const ExportShape& s) {
-  // Colour index 7 (black or white by background) for programs without true colour; the colour
-  // drawn in the plan as true colour.
+// The colour of the standard palette (1 to 9 and the greys 250 to 255) nearest to c, for programs
+// that read no true colour.
+int PaletteIndex(TColor c) {
+  static constexpr struct {
+    int index, r, g, b;
+  } kPalette[] = {{1, 255, 0, 0},     {2, 255, 255, 0},   {3, 0, 255, 0},     {4, 0, 255, 255},
+                  {5, 0, 0, 255},     {6, 255, 0, 255},   {7, 0, 0, 0},       {8, 128, 128, 128},
+                  {9, 192, 192, 192}, {250, 51, 51, 51},  {251, 80, 80, 80},  {252, 105, 105, 105},
+                  {253, 130, 130, 130}, {254, 190, 190, 190}, {255, 255, 255, 255}};
+  const int r = static_cast<int>(c & 0xFF), g = static_cast<int>((c >> 8) & 0xFF), b = static_cast<int>((c >> 16) & 0xFF);
+  int best = 7;
+  long bestDistance = LONG_MAX;
+  for (const auto& p : kPalette) {
+    const long d = long{r - p.r} * (r - p.r) + long{g - p.g} * (g - p.g) + long{b - p.b} * (b - p.b);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = p.index;
+    }
+  }
+  // White on white paper or screen: 7 is drawn black or white against the background.
+  return best == 255 ? 7 : best;
+}
+
+DL_Attributes Attributes(const ExportLayer& l, const std::string& layer, const ExportShape& s) {
   const int lineweight = s.widthMm > 0 ? std::clamp(static_cast<int>(std::lround(s.widthMm * 100)), 0, 211) : -1;
-  return DL_Attributes(layer, 7, Rgb24(s.color), lineweight, "BYLAYER");
+  // A shape in its layer's colour takes the layer's (so recolouring the layer recolours it);
+  // others carry their own colour, as true colour and as the nearest of the palette.
+  if (s.color == l.color) return DL_Attributes(layer, 256, -1, lineweight, "BYLAYER");
+  return DL_Attributes(layer, PaletteIndex(s.color), Rgb24(s.color), lineweight, "BYLAYER");
 }
 
 // An angle in degrees in [0, 360), as DXF's arcs take them.
@@ -113,11 +138,9 @@ std::string DxfDocument(const ExportDrawing& d) {
   w.tableEnd();
   w.tableLayers(static_cast<int>(d.layers.size()) + 1);
   dxf.writeLayer(w, DL_LayerData("0", 0), DL_Attributes("", 7, -1, 100, "CONTINUOUS"));
-  for (const ExportLayer& l : d.layers) {
-    // The layer's colour is the colour its first shape is drawn in (all of a layer share it).
-    const TColor c = l.shapes.empty() ? kBlack : l.shapes.front().color;
-    dxf.writeLayer(w, DL_LayerData(LayerName(l), 0), DL_Attributes("", 7, Rgb24(c), 25, "CONTINUOUS"));
-  }
+  for (const ExportLayer& l : d.layers)
+    dxf.writeLayer(w, DL_LayerData(LayerName(l), 0),
+                   DL_Attributes("", PaletteIndex(l.color), Rgb24(l.color), 25, "CONTINUOUS"));
   w.tableEnd();
   w.tableStyle(1);
   dxf.writeStyle(w, DL_StyleData("standard", 0, 0.0, 1.0, 0.0, 0, 2.5, "arial.ttf", ""));
@@ -145,7 +168,7 @@ std::string DxfDocument(const ExportDrawing& d) {
   for (const ExportLayer& l : d.layers) {
     const std::string layer = LayerName(l);
     for (const ExportShape& s : l.shapes) {
-      const DL_Attributes a = Attributes(layer, s);
+      const DL_Attributes a = Attributes(l, layer, s);
       switch (s.kind) {
         case ExportShape::Kind::Polyline:
           if (s.points.size() == 2) {

@@ -65,8 +65,8 @@ LayerSettings ExportedLayers(LayerSettings layers, bool allLayers) {
   return layers;
 }
 
-bool ExportExtent(const OwnedList& plan, const LayerSettings& layers, const ExportOptions& o, double& minX,
-                  double& minY, double& maxX, double& maxY, std::string& error) {
+bool ExportExtent(const OwnedList& plan, const LayerSettings& layers, const PrintDisplay& display,
+                  const ExportOptions& o, double& minX, double& minY, double& maxX, double& maxY, std::string& error) {
   const LayerSettings shown = ExportedLayers(layers, o.allLayers);
   Bounds box;
   for (const ObjPtr& obj : plan) {
@@ -86,9 +86,20 @@ bool ExportExtent(const OwnedList& plan, const LayerSettings& layers, const Expo
     error = "Der Gleisplan reicht über mehr als einen Kilometer; er wird nicht exportiert (beschädigte Datei?).";
     return false;
   }
-  // Names and line widths stick out of the objects' bounds: a margin of a few pixels and a
-  // centimetre keeps them in, and gives a single point an area.
-  const double margin = std::max(10.0, 8 * o.PixelMm());
+  // Sleepers, names and texts reach beyond the objects' bounds (a sleeper end by half a sleeper,
+  // a name by its length): the extent is what the objects draw, measured by drawing them at the
+  // picture's pixel. Two pixels more keep the outermost line whole.
+  RenderInput in;
+  in.plan = &plan;
+  in.layers = shown;
+  PrintDisplay drawn = display;
+  drawn.DrawMode = o.drawMode;
+  constexpr int kMeasurePixels = 4096;
+  const double px = o.PixelMm();
+  for (const DrawnBox& b : DrawnBoxes(in, drawn, {0, 0, kMeasurePixels, kMeasurePixels}, kMeasurePixels * px,
+                                      kMeasurePixels * px))
+    if (!b.empty && !b.everywhere) box.Merge(b.MinX, b.MinY, b.MaxX, b.MaxY);
+  const double margin = 2 * px;
   minX = box.MinX - margin;
   minY = box.MinY - margin;
   maxX = box.MaxX + margin;
@@ -263,7 +274,7 @@ std::string RecordPlan(const OwnedList& plan, const LayerSettings& layers, const
   if (std::string e = CheckExportOptions(o); !e.empty()) return e;
   out.pixelMm = o.PixelMm();
   std::string error;
-  if (!ExportExtent(plan, layers, o, out.minX, out.minY, out.maxX, out.maxY, error)) return error;
+  if (!ExportExtent(plan, layers, display, o, out.minX, out.minY, out.maxX, out.maxY, error)) return error;
 
   TScaleScreen view(nullptr);
   ShapeRecorder recorder(view, measure, o.PixelMm());
@@ -312,6 +323,7 @@ std::string RecordPlan(const OwnedList& plan, const LayerSettings& layers, const
     ExportLayer& l = out.layers.emplace_back();
     l.number = number;
     l.name = ExportLayerName(number);
+    if (number >= 1 && number <= 8) l.color = layers.LayerColors[static_cast<size_t>(number - 1)];
     l.shapes = std::move(shapes);
   }
   return {};

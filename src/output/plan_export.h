@@ -68,6 +68,7 @@ struct ExportShape {
 struct ExportLayer {
   int number = 0;  // 1..8; 0 for objects outside any set, which carry no layer
   std::string name;
+  TColor color = kBlack;  // the plan layer's colour (black outside any layer)
   std::vector<ExportShape> shapes;
 };
 
@@ -102,10 +103,11 @@ inline constexpr std::size_t kMaxExportShapes = 5'000'000;
 // The layer's name in files ("Ebene 3"; "Ohne Ebene" for objects outside any set).
 std::string ExportLayerName(int number);
 
-// The region a picture of the plan shows (its objects on the exported layers and a margin of a
-// few pixels); false with a German message when there is nothing to show or the extent is unusable.
-bool ExportExtent(const OwnedList& plan, const LayerSettings& layers, const ExportOptions& o, double& minX,
-                  double& minY, double& maxX, double& maxY, std::string& error);
+// The region a picture of the plan shows: everything its objects on the exported layers draw
+// (sleeper ends, names and texts included) and a margin of two pixels; false with a German
+// message when there is nothing to show or the extent is unusable.
+bool ExportExtent(const OwnedList& plan, const LayerSettings& layers, const PrintDisplay& display,
+                  const ExportOptions& o, double& minX, double& minY, double& maxX, double& maxY, std::string& error);
 
 // The layers a picture draws: every one, or those the plan shows.
 LayerSettings ExportedLayers(LayerSettings layers, bool allLayers);

@@ -65,7 +65,7 @@ QImage RenderPlanImage(const OwnedList& plan, const LayerSettings& layers, const
   error = CheckExportOptions(o);
   if (!error.empty()) return {};
   double minX, minY, maxX, maxY;
-  if (!ExportExtent(plan, layers, o, minX, minY, maxX, maxY, error)) return {};
+  if (!ExportExtent(plan, layers, display, o, minX, minY, maxX, maxY, error)) return {};
   const double px = o.PixelMm();
   const double w = std::ceil((maxX - minX) / px), h = std::ceil((maxY - minY) / px);
   if (w > kMaxExportSide || h > kMaxExportSide || w * h > static_cast<double>(kMaxExportPixels)) {

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,76 @@ SvgGroups ReadSvg(const std::string& path) {
   }
   EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
   return g;
+}
+
+// The box of every point a drawing holds (polyline and polygon points, arcs sampled finely).
+Bounds DrawnExtent(const ExportDrawing& d, bool withTexts) {
+  Bounds b;
+  for (const ExportLayer& l : d.layers)
+    for (const ExportShape& s : l.shapes) {
+      if (s.kind == ExportShape::Kind::Text) {
+        if (withTexts) b.Merge(s.points[0].x, s.points[0].y, s.points[0].x + s.widthOfTextMm, s.points[0].y + s.ascentMm);
+      } else if (s.kind == ExportShape::Kind::Arc) {
+        for (int i = 0; i <= 360; ++i) {
+          const MmPoint p = s.ArcPoint(s.startAngle + (s.FullCircle() ? kTwoPi : s.sweepAngle) * i / 360);
+          b.Merge(p.x, p.y, p.x, p.y);
+        }
+      } else {
+        for (const MmPoint& p : s.points) b.Merge(p.x, p.y, p.x, p.y);
+      }
+    }
+  return b;
+}
+
+// The file shows all that is drawn, the sleepers' ends too, and little more; the DXF says the same
+// extent, and its layers carry the plan layers' colours.
+TEST_F(PlanExport, TheExtentIsWhatIsDrawnAndDxfLayersHaveTheirColours) {
+  OwnedList tracks;
+  for (auto& o : MakePlan())
+    if (IsA<TZefStraight>(o.get()) || IsA<TZefCurve>(o.get())) tracks.push_back(std::move(o));
+  for (auto& o : tracks)
+    if (auto* set = AsA<TZefSet>(o.get()))
+      std::erase_if(set->Items, [](const auto& item) { return IsA<TZefName>(item.get()); });
+  ExportOptions o;
+  ExportDrawing d;
+  ASSERT_EQ(RecordPlanWithFonts(tracks, layers_, display_, o, d), "");
+  const Bounds drawn = DrawnExtent(d, true);
+  // Sleepers stick out of a straight's centre line by half their length, far more than a pixel.
+  EXPECT_LT(drawn.MinY, -10);
+  const double px = o.PixelMm();
+  for (auto [have, want] : {std::pair{d.minX, drawn.MinX}, {d.minY, drawn.MinY}}) {
+    EXPECT_LE(have, want) << "nothing drawn lies outside";
+    EXPECT_GE(have, want - 4 * px) << "and little else";
+  }
+  for (auto [have, want] : {std::pair{d.maxX, drawn.MaxX}, {d.maxY, drawn.MaxY}}) {
+    EXPECT_GE(have, want);
+    EXPECT_LE(have, want + 4 * px);
+  }
+  // The whole plan, names and texts included, lies within what the files say they show.
+  o.allLayers = true;
+  ASSERT_EQ(RecordPlanWithFonts(plan_, layers_, display_, o, d), "");
+  const Bounds all = DrawnExtent(d, true);
+  EXPECT_LE(d.minX, all.MinX);
+  EXPECT_LE(d.minY, all.MinY);
+  EXPECT_GE(d.maxX, all.MaxX);
+  EXPECT_GE(d.maxY, all.MaxY);
+  ASSERT_EQ(ExportPlanFile(File("plan.svg"), plan_, layers_, display_, o), "");
+  double vx, vy, vw, vh;
+  ASSERT_EQ(std::sscanf(ReadSvg(File("plan.svg")).viewBox.c_str(), "%lf %lf %lf %lf", &vx, &vy, &vw, &vh), 4);
+  EXPECT_NEAR(vx, d.minX, 0.01);
+  EXPECT_NEAR(-vy, d.maxY, 0.01);
+  EXPECT_NEAR(vw, d.maxX - d.minX, 0.01);
+
+  struct Layers : DxfContents {
+    std::map<std::string, int> color24;
+    double extMin[2] = {}, extMax[2] = {};
+    void addLayer(const DL_LayerData& l) override { color24[l.name] = getAttributes().getColor24(); }
+  } got;
+  ASSERT_EQ(ExportPlanFile(File("plan.dxf"), plan_, layers_, display_, o), "");
+  DL_Dxf dxf;
+  ASSERT_TRUE(dxf.in(File("plan.dxf"), &got));
+  EXPECT_EQ(got.color24["Ebene 1"], 0x000000);
+  EXPECT_EQ(got.color24["Ebene 3"], 0x0000FF) << "blue, as the plan colours layer 3";
 }
 
 TEST_F(PlanExport, SvgHasAGroupPerLayerShownAndMeasuresInMillimetres) {
@@ -681,8 +752,8 @@ TEST_F(PlanExport, ToolExportsEachFormatAndRefusesBadOptions) {
   r = Tool({"export", p, "a.png", "--dpi", "100", "--scale", "2"}, dir_.path());
   ASSERT_EQ(r.code, 0) << r.err;
   const QImage image(dir_.filePath("a.png"));
-  // 600 mm of baseboard and the margin at 1:2 and 100 dpi: about 1200 pixels wide.
-  EXPECT_NEAR(image.width(), (600 + 20) / 2.0 / 25.4 * 100, 30);
+  // 600 mm of baseboard and a margin of two pixels at 1:2 and 100 dpi: about 1180 pixels wide.
+  EXPECT_NEAR(image.width(), 600 / 2.0 / 25.4 * 100, 12);
 
   for (const QStringList& bad : {QStringList{"export", p, "a.svg", "--dpi", "0"},
                                  QStringList{"export", p, "a.svg", "--mode", "3"},
