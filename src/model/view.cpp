@@ -163,6 +163,14 @@ void TScaleScreen::DrawLine(double X1, double Y1, double X2, double Y2) {
   const bool x1In = X1 > MinX && X1<MaxX, x2In = X2> MinX && X2 < MaxX;
   const bool y1In = Y1 > MinY && Y1<MaxY, y2In = Y2> MinY && Y2 < MaxY;
   if (!x1In && !x2In && !y1In && !y2In) return;
+  // A line wholly beyond one edge of the window, its pen's width included, leaves no pixel on
+  // the surface: a printed sheet draws only the part of the plan on it, not the whole of every
+  // piece that reaches it.
+  const double ppm = std::min(PixelsPerMm(), std::fabs((ScreenBottom - ScreenTop) / (MaxY - MinY)));
+  const double reach = (std::max(canvas->pen.width, 1) + 2) / std::max(ppm, 1e-300);
+  if ((X1 < MinX - reach && X2 < MinX - reach) || (X1 > MaxX + reach && X2 > MaxX + reach) ||
+      (Y1 < MinY - reach && Y2 < MinY - reach) || (Y1 > MaxY + reach && Y2 > MaxY + reach))
+    return;
   // Pixel positions are held in 16 bits. An end beyond them (a long line on a fine printer page)
   // is first moved along the line to where it enters that range; clamping each coordinate on its
   // own would change the line's slope.
@@ -210,6 +218,11 @@ void TScaleScreen::LineTo(double X, double Y) {
 void TScaleScreen::DrawCross(double X, double Y) {
   int sx, sy;
   WorldToScreen(X, Y, sx, sy);
+  // A cross off the surface leaves no pixel on it.
+  const int reach = 3 + std::max(canvas->pen.width, 1) + 2;
+  if (sx + reach < std::min(ScreenLeft, ScreenRight) || sx - reach > std::max(ScreenLeft, ScreenRight) ||
+      sy + reach < std::min(ScreenTop, ScreenBottom) || sy - reach > std::max(ScreenTop, ScreenBottom))
+    return;
   canvas->MoveTo(sx - 3, sy);
   canvas->LineTo(sx + 3, sy);
   canvas->MoveTo(sx, sy - 3);

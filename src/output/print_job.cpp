@@ -28,6 +28,9 @@ bool PrintExtent(const OwnedList& plan, const LayerSettings& layers, Bounds& box
 
 PrintPlan MakePrintPlan(const PrintRequest& request, bool hasExtent, const Bounds& box) {
   PrintPlan plan;
+  plan.pageWidthMm = request.pageWidthMm;
+  plan.pageHeightMm = request.pageHeightMm;
+  plan.pixelsPerMm = request.pixelsPerMm;
   if (!hasExtent) {
     plan.error = "Der Gleisplan enthält keine sichtbaren Objekte; es wird nichts gedruckt.";
     return plan;
@@ -90,17 +93,17 @@ PrintPlan MakePrintPlan(const PrintRequest& request, bool hasExtent, const Bound
   }
   plan.layout = layout;
   plan.scale = request.scale;
-  plan.pageWidthMm = request.pageWidthMm;
-  plan.pageHeightMm = request.pageHeightMm;
-  plan.pixelsPerMm = request.pixelsPerMm;
   plan.aids = aids;
   return plan;
 }
 
-void PrintPageInfo(Canvas& canvas, const std::string& text) {
+void PrintPageInfo(Canvas& canvas, const std::string& text, double pageWidthMm) {
   const Font font = canvas.font;
   const Brush brush = canvas.brush;
-  canvas.font = Font{"Arial", 36, kBlack};
+  const PixelRect r = canvas.ClipRect();
+  const double ppm = pageWidthMm > 0 ? (r.right - r.left) / pageWidthMm : 0;
+  const double height = std::min(kHeadingMm * ppm, 1e6);
+  canvas.font = Font{"Arial", std::max(36, static_cast<int>(std::lround(height))), kBlack};
   canvas.brush.style = BrushStyle::Clear;
   canvas.TextOut(0, 0, text);
   canvas.font = font;
@@ -376,7 +379,17 @@ void DrawSheetAids(const PrintPlan& plan, const Sheet& sheet, const std::vector<
   AidPen(canvas, ppm);
   if (aids.marks) {
     const double arm = CrossArmMm(plan.layout.OX / plan.scale) * plan.scale;
-    for (const RegistrationCross& c : RegistrationCrosses(plan.layout, sheet, plan.scale)) {
+    const std::vector<RegistrationCross> crosses = RegistrationCrosses(plan.layout, sheet, plan.scale);
+    // On a white band first, so that a cross over track stays a cross.
+    const Pen black = canvas.pen;
+    canvas.pen.color = kWhite;
+    canvas.pen.width = black.width * 4;
+    for (const RegistrationCross& c : crosses) {
+      view.DrawLine(c.x - arm, c.y, c.x + arm, c.y);
+      view.DrawLine(c.x, c.y - arm, c.x, c.y + arm);
+    }
+    canvas.pen = black;
+    for (const RegistrationCross& c : crosses) {
       view.DrawLine(c.x - arm, c.y, c.x + arm, c.y);
       view.DrawLine(c.x, c.y - arm, c.x, c.y + arm);
     }
@@ -400,12 +413,24 @@ void DrawSheetAids(const PrintPlan& plan, const Sheet& sheet, const std::vector<
     for (const NeighbourLabel& l : NeighbourLabels(plan.layout, sheet, printed)) {
       const int w = printer.UnicodeTextWidth(canvas, l.text);
       const int midX = paper.x(plan.pageWidthMm / 2) - w / 2, midY = paper.y(plan.pageHeightMm / 2) - h / 2;
+      int x = midX, y = midY;
       switch (l.edge) {
-        case Edge::Top: printer.UnicodeText(canvas, midX, paper.y(in), l.text); break;
-        case Edge::Bottom: printer.UnicodeText(canvas, midX, paper.y(plan.pageHeightMm - in) - h, l.text); break;
-        case Edge::Left: printer.UnicodeText(canvas, paper.x(in), midY, l.text); break;
-        case Edge::Right: printer.UnicodeText(canvas, paper.x(plan.pageWidthMm - in) - w, midY, l.text); break;
+        case Edge::Top: y = paper.y(in); break;
+        case Edge::Bottom: y = paper.y(plan.pageHeightMm - in) - h; break;
+        case Edge::Left: x = paper.x(in); break;
+        case Edge::Right: x = paper.x(plan.pageWidthMm - in) - w; break;
       }
+      // On a white box of its own, so that a name over track stays readable.
+      const Pen pen = canvas.pen;
+      const Brush brush = canvas.brush;
+      const int pad = std::max(1, h / 8);
+      canvas.pen.style = PenStyle::Clear;
+      canvas.brush = Brush{kWhite, BrushStyle::Solid};
+      const PixelPoint box[4] = {{x - pad, y - pad}, {x + w + pad, y - pad}, {x + w + pad, y + h + pad}, {x - pad, y + h + pad}};
+      canvas.Polygon(box, 4);
+      canvas.pen = pen;
+      canvas.brush = brush;
+      printer.UnicodeText(canvas, x, y, l.text);
     }
   }
 }
@@ -488,7 +513,7 @@ std::string PrintPages(const PrintPlan& plan, SheetPrinter& printer, const Rende
     view.NameSize = display.NameSize;
     view.TextSize = display.TextSize;
     view.GridMinPixels = display.GridMinPixels;
-    if (!page.info.empty()) PrintPageInfo(*canvas, page.info);
+    if (!page.info.empty()) PrintPageInfo(*canvas, page.info, plan.pageWidthMm);
     if (page.map) {
       DrawPageMap(plan, page, printed, *canvas, view, input);
     } else {

@@ -148,8 +148,11 @@ std::vector<DrawnBox> DrawnBoxes(const RenderInput& input, const PrintDisplay& d
 std::vector<std::vector<std::uint32_t>> ObjectsOnSheets(const SheetLayout& layout, const std::vector<DrawnBox>& boxes);
 
 
-// Black "Arial" of 36 device pixels, left and top aligned at pixel (0, 0) of the page.
-void PrintPageInfo(Canvas& canvas, const std::string& text);
+// The least height of the page's heading on paper: about ten points, readable at arm's length.
+inline constexpr double kHeadingMm = 3.5;
+// Black "Arial", left and top aligned at pixel (0, 0) of the page: kHeadingMm tall on paper of
+// pageWidthMm across the canvas (at least 36 device pixels, what coarse devices always had).
+void PrintPageInfo(Canvas& canvas, const std::string& text, double pageWidthMm);
 
 // Draws every page: its information, then the plan (never selection highlights). A sheet of a
 // scaled printout draws only the objects on it and is left out when there are none (unless

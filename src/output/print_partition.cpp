@@ -1,6 +1,7 @@
 // Sheet partition and print order of a scaled printout, page texts, and the preview's geometry.
 #include "output/print_partition.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -160,6 +161,35 @@ double ScaleFromText(std::string_view text) {
   const double v = ReadNumber(text);
   if (!std::isfinite(v) || !(v >= 0)) return 0;
   return v;
+}
+
+bool ScaleFromField(std::string_view text, double& scale, std::string& error) {
+  const std::size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
+  std::string s = b == std::string_view::npos ? std::string() : std::string(text.substr(b, e - b + 1));
+  constexpr const char* kHint = " Bitte eine Zahl ab 0 eingeben; 0 passt den Plan auf ein Blatt.";
+  if (s.empty()) {
+    error = std::string("Es ist kein Maßstab eingegeben.") + kHint;
+    return false;
+  }
+  for (char& c : s)
+    if (c == ',') c = '.';
+  const char* first = s.data() + (s[0] == '+' ? 1 : 0);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(first, s.data() + s.size(), v, std::chars_format::fixed);
+  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) {
+    error = "\"" + std::string(text) + "\" ist kein Maßstab." + kHint;
+    return false;
+  }
+  if (v < 0) {
+    error = std::string("Ein Maßstab kann nicht negativ sein.") + kHint;
+    return false;
+  }
+  if (v > kMaxPrintScale) {
+    error = "Der Maßstab ist zu groß; höchstens 1:" + WholeNumber(kMaxPrintScale) + "." + kHint;
+    return false;
+  }
+  scale = v;
+  return true;
 }
 
 BoxGeometry AdjustFormGeometry(int clientWidth, int clientHeight, double pageRatio) {

@@ -58,6 +58,11 @@ std::string ScaleText(double scale);
 // What a typed scale sets: the number as read leniently; a text that is no number,
 // a negative or an endless value gives 0 (the plan fitted onto one sheet).
 double ScaleFromText(std::string_view text);
+// The scale field as typed: a number of at least 0 (0 fits the plan onto one sheet), with a
+// decimal point or comma. False with a German message for anything else (an empty field, a text,
+// a negative or an endless number), so that no mistyped scale prints silently at "fit".
+bool ScaleFromField(std::string_view text, double& scale, std::string& error);
+inline constexpr double kMaxPrintScale = 100000;
 
 // Where the white, page-shaped preview box goes in a window of the given client size.
 struct BoxGeometry {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPrinter>
 
 #include "output/parts_list.h"
@@ -21,6 +22,24 @@ void TMainForm::PrintPlanCommand() {
   RequestRepaint();
 }
 
+namespace {
+
+// Where an output of the plan is first offered to go: beside the plan, named after it (and what it
+// is); for a plan without a file, in the data folder under a general name.
+QString OutputProposal(const Editor& editor, const QString& general, const QString& what, const QString& ending) {
+  const std::string plan = editor.PlanPath();
+  if (!plan.empty()) {
+    const QFileInfo info(QFile::decodeName(QByteArray::fromStdString(plan)));
+    return info.absoluteDir().filePath(info.completeBaseName() + what + ending);
+  }
+  const QString folder = editor.Settings.DataDir.empty()
+                             ? QDir::currentPath()
+                             : QFile::decodeName(QByteArray::fromStdString(editor.Settings.DataDir));
+  return QDir(folder).filePath(general + ending);
+}
+
+}  // namespace
+
 void TMainForm::PrinterButtonCommand() {
   // Drops a pending connect selection and sets the arrow, like every dialog button.
   editor_->ToolButtonPressed(ToolButton::Printer);
@@ -34,13 +53,19 @@ void TMainForm::PrintPartsList() {
   const bool askForFile = PrintsToFile(*printer_) && printer_->outputFileName().isEmpty();
   if (askForFile) {
     const QString file = QFileDialog::getSaveFileName(this, "Stückliste als PDF-Datei speichern",
-                                                      QDir::currentPath() + "/Stueckliste.pdf", "PDF-Dateien (*.pdf)");
+                                                      OutputProposal(*editor_, "Stueckliste", " Stückliste", ".pdf"),
+                                                      "PDF-Dateien (*.pdf)");
     if (file.isEmpty()) return;
     printer_->setOutputFileName(file);
   }
+  const bool toFile = printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty();
+  const std::string where = QFile::encodeName(printer_->outputFileName()).toStdString();
   const std::string error = PrintTextLines(*printer_, lines);
   if (askForFile) printer_->setOutputFileName(QString());
-  if (!error.empty()) ShowError(error);
+  if (!error.empty())
+    ShowError(error);
+  else if (toFile)
+    SetStatusText("Stückliste als PDF gedruckt nach " + where);
 }
 
 void TMainForm::PrintListCommand() {
@@ -77,7 +102,7 @@ bool TMainForm::ExportPlanTo(const std::string& path, const ExportOptions& optio
 
 void TMainForm::ExportPlanCommand() {
   QString filter;
-  QString file = QFileDialog::getSaveFileName(this, "Gleisplan exportieren", QDir::currentPath() + "/Gleisplan.svg",
+  QString file = QFileDialog::getSaveFileName(this, "Gleisplan exportieren", OutputProposal(*editor_, "Gleisplan", "", ".svg"),
                                               kExportFilters, &filter);
   if (file.isEmpty()) return;
   // A name typed without an ending takes the chosen filter's.

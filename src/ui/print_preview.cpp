@@ -2,6 +2,7 @@
 #include "ui/print_preview.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -294,27 +295,35 @@ void TPrintPreview::BoxMouseUp(int x, int y) {
 
 void TPrintPreview::ShowScale() { scaleEdit_->setText(QString::fromStdString(ScaleText(PrintScale))); }
 
-void TPrintPreview::ScaleEditExit() {
-  const double scale = ScaleFromText(scaleEdit_->text().toStdString());
+bool TPrintPreview::ScaleEditExit(bool tell) {
+  double scale = PrintScale;
+  std::string error;
+  if (!ScaleFromField(scaleEdit_->text().toStdString(), scale, error)) {
+    // The field keeps what was typed, to be mended; the preview keeps the scale it had.
+    if (tell) showMessage(error);
+    return false;
+  }
   if (scale != PrintScale) {
     PrintScale = scale;
     paintPending_ = true;
     box_->update();
   }
   ShowScale();
+  return true;
 }
 
 bool TPrintPreview::eventFilter(QObject* watched, QEvent* e) {
   if (watched == scaleEdit_) {
     switch (e->type()) {
       case QEvent::FocusIn: ShowScale(); break;
-      case QEvent::FocusOut: ScaleEditExit(); break;
+      // Leaving the field is no reason for a message box; printing with a scale that is none is.
+      case QEvent::FocusOut: ScaleEditExit(false); break;
       case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-          // What was typed counts before printing, as if the field had been left.
-          ScaleEditExit();
-          printBtn_->click();
+          // What was typed counts before printing, as if the field had been left; a scale that
+          // is none prints nothing.
+          if (ScaleEditExit()) printBtn_->click();
           return true;
         }
         break;
@@ -389,6 +398,7 @@ void TPrintPreview::SheetOptionsClick() {
 }
 
 void TPrintPreview::PrintBtnClick() {
+  if (!ScaleEditExit()) return;
   bool selection = false;
   if (!printDialog(printer_, SelectionExists(), selection)) return;
   PrintRequest request;
@@ -403,7 +413,12 @@ void TPrintPreview::PrintBtnClick() {
   const std::string error =
       PrintPlanSheets(printer_, request, editor_.MakeRenderInput(false), PrintDisplayOf(editor_.Settings));
   QApplication::restoreOverrideCursor();
-  if (!error.empty()) showMessage(error);
+  if (!error.empty()) {
+    showMessage(error);
+  } else if (printer_.outputFormat() == QPrinter::PdfFormat && !printer_.outputFileName().isEmpty()) {
+    // A file lands somewhere the user may not look: say where.
+    editor_.Host.SetStatusText("Gleisplan als PDF gedruckt nach " + QFile::encodeName(printer_.outputFileName()).toStdString());
+  }
 }
 
 }  // namespace zefkon

@@ -69,7 +69,8 @@ class TPrintPreview : public QDialog {
   void BoxMouseDown(int x, int y);
   void BoxMouseMove(int x, int y);
   void BoxMouseUp(int x, int y);
-  void ScaleEditExit();
+  // Takes the typed scale; false (and, when tell, a message) when it is none.
+  bool ScaleEditExit(bool tell = true);
   void ShowScale();
   void PageSize(double& widthMm, double& heightMm) const;
 

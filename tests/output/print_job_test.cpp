@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "output/output_plans.h"
+#include "support/plan_factory.h"
 #include "support/recording_canvas.h"
 
 namespace zefkon {
@@ -20,10 +21,12 @@ class RecordingPrinter : public SheetPrinter {
  public:
   std::vector<std::unique_ptr<RecordingCanvas>> pages;
   int failAt = -1;
+  int pixelsPerMm = 5;
   Canvas* BeginSheet() override {
     if (static_cast<int>(pages.size()) == failAt) return nullptr;
-    pages.push_back(std::make_unique<RecordingCanvas>(PixelRect{0, 0, 1000, 1400}));
-    pages.back()->metrics = {200, 280, 1000, 1400};
+    const int w = 200 * pixelsPerMm, h = 280 * pixelsPerMm;
+    pages.push_back(std::make_unique<RecordingCanvas>(PixelRect{0, 0, w, h}));
+    pages.back()->metrics = {200, 280, w, h};
     return pages.back().get();
   }
   bool EndSheet() override { return true; }
@@ -213,6 +216,59 @@ TEST(PrintPages, ASheetDrawsWhatReachesItAndNothingElse) {
   RecordingPrinter every;
   ASSERT_EQ(PrintPages(MakePrintPlan(all, true, box), every, in, PrintDisplay{}), "");
   EXPECT_EQ(every.pages.size(), 6u);
+}
+
+// On a fine printer the text that says which sheet a user holds, the page map's heading and the
+// plan's size are at least 9 points tall, as they are on a coarse one.
+TEST(PrintPages, TheHeadingIsReadableOnPaper) {
+  OwnedList plan = testing::MakeMixedPlan(40);
+  RenderInput in;
+  in.plan = &plan;
+  Bounds box;
+  ASSERT_TRUE(PrintExtent(plan, LayerSettings{}, box));
+  for (int ppm : {5, 12, 47}) {  // about 127, 300 and 1200 dots per inch
+    for (double scale : {0.0, 3.0}) {
+      PrintRequest request = Request(scale);
+      request.pixelsPerMm = ppm;
+      const PrintPlan p = MakePrintPlan(request, true, box);
+      RecordingPrinter printer;
+      printer.pixelsPerMm = ppm;
+      ASSERT_EQ(PrintPages(p, printer, in, PrintDisplay{}), "");
+      ASSERT_FALSE(printer.pages.empty());
+      for (const auto& page : printer.pages) {
+        ASSERT_FALSE(page->texts.empty());
+        const double points = page->texts[0].font.height / static_cast<double>(ppm) / 25.4 * 72;
+        EXPECT_GE(points, 9) << page->texts[0].text << " at " << ppm << " px/mm";
+      }
+    }
+  }
+}
+
+// A sheet at 1:1 draws the part of each piece that lies on it: no segment lies wholly beyond the
+// paper, however far the pieces on the sheet reach.
+TEST(PrintPages, NoSegmentLiesWhollyOffItsSheet) {
+  OwnedList plan = testing::MakeMixedPlan(200);
+  RenderInput in;
+  in.plan = &plan;
+  Bounds box;
+  ASSERT_TRUE(PrintExtent(plan, LayerSettings{}, box));
+  PrintRequest request = Request(1);
+  request.pixelsPerMm = 5;
+  request.aids.pageMap = false;
+  const PrintPlan p = MakePrintPlan(request, true, box);
+  RecordingPrinter printer;
+  ASSERT_EQ(PrintPages(p, printer, in, PrintDisplay{}), "");
+  ASSERT_GT(printer.pages.size(), 4u);
+  std::size_t segments = 0;
+  for (const auto& page : printer.pages)
+    for (const auto& seg : page->segments) {
+      ++segments;
+      const int reach = seg.pen.width + 3;
+      EXPECT_FALSE(std::max(seg.x1, seg.x2) < -reach || std::min(seg.x1, seg.x2) > 1000 + reach ||
+                   std::max(seg.y1, seg.y2) < -reach || std::min(seg.y1, seg.y2) > 1400 + reach)
+          << seg.x1 << "," << seg.y1 << " - " << seg.x2 << "," << seg.y2;
+    }
+  EXPECT_GT(segments, 0u);
 }
 
 TEST(PrintPages, AFailingDeviceStopsThePrintout) {

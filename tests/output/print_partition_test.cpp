@@ -173,6 +173,33 @@ TEST(ScaleField, TextsAndValues) {
   }
 }
 
+// The scale field refuses what is no scale instead of printing it silently at "fit"; 0 typed is fit.
+TEST(ScaleFromField, TakesNumbersAndRefusesTheRestWithAMessage) {
+  struct Case {
+    const char* typed;
+    bool ok;
+    double value;
+    const char* says;  // part of the message when refused
+  } cases[] = {
+      {"25", true, 25, ""},          {" 12,5 ", true, 12.5, ""},        {"0", true, 0, ""},
+      {"+3.5", true, 3.5, ""},       {"", false, 0, "kein Maßstab"},    {"   ", false, 0, "kein Maßstab"},
+      {"abc", false, 0, "\"abc\""}, {"-5", false, 0, "negativ"},       {"1e3", false, 0, "kein Maßstab"},
+      {"nan", false, 0, ""},         {"2x", false, 0, ""},              {"1000000", false, 0, "zu groß"},
+  };
+  for (const Case& c : cases) {
+    double scale = 77;
+    std::string error;
+    EXPECT_EQ(ScaleFromField(c.typed, scale, error), c.ok) << c.typed;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(scale, c.value) << c.typed;
+    } else {
+      EXPECT_EQ(scale, 77) << c.typed << ": the scale stays as it was";
+      EXPECT_NE(error.find(c.says), std::string::npos) << c.typed << ": " << error;
+      EXPECT_NE(error.find("0 passt den Plan auf ein Blatt"), std::string::npos) << error;
+    }
+  }
+}
+
 TEST(AdjustForm, BoxFollowsTheWindowAndThePage) {
   struct Case {
     int cw, ch;

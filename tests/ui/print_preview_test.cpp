@@ -156,12 +156,30 @@ TEST_F(PreviewTest, ScaleFieldShowsWholeNumbersOrTwoDecimalsAndEnterPrints) {
     const char* typed;
     double scale;
     const char* shown;
-  } cases[] = {{"12.5", 12.5, "12.50"}, {"25", 25, "25"}, {"x", 0, "0"}, {"-4", 0, "0"}, {"87", 87, "87"}};
+  } cases[] = {{"12.5", 12.5, "12.50"}, {"25", 25, "25"}, {"x", 25, "x"}, {"-4", 25, "-4"}, {"", 25, ""},
+               {"2,5", 2.5, "2.50"},    {"0", 0, "0"},     {"87", 87, "87"}};
   for (const auto& c : cases) {
+    // What is no scale stays in the field to be mended, and the scale stays as it was.
     TypeScale(c.typed);
     EXPECT_EQ(preview_.PrintScale, c.scale) << c.typed;
     EXPECT_EQ(ScaleEdit()->text().toStdString(), c.shown) << c.typed;
   }
+  EXPECT_TRUE(messages_.empty()) << "leaving the field asks nothing";
+  // Printing with a scale that is none says why and prints nothing, by Enter or by the button.
+  for (bool byEnter : {true, false}) {
+    ScaleEdit()->setText("abc");
+    if (byEnter) {
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      EXPECT_TRUE(QApplication::sendEvent(ScaleEdit(), &enter));
+    } else {
+      Find<QPushButton>(&preview_, "PrintBtn")->click();
+    }
+    EXPECT_EQ(dialogs_, 0);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("\"abc\" ist kein Maßstab"), std::string::npos) << messages_[0];
+    messages_.clear();
+  }
+  EXPECT_EQ(preview_.PrintScale, 87);
   // Enter is swallowed and presses "Drucken" with the scale just typed.
   ScaleEdit()->setText("10");
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -224,6 +242,7 @@ TEST_F(PreviewTest, PrintingWritesEverySheetIntoOneFile) {
             SheetInfoText(layout.sheets.back().row, layout.sheets.back().column));
   EXPECT_EQ(pages.back().texts.front(), "Seitenübersicht");
   EXPECT_TRUE(preview_.isVisible());
+  EXPECT_EQ(host_.status, "Gleisplan als PDF gedruckt nach " + dir_.filePath("out.pdf").toStdString());
 
   // The dragged area as the print range: one sheet around a small area.
   Drag(Box(), 100, 100, 110, 110);

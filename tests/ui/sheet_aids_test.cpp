@@ -89,15 +89,19 @@ class SheetAidsPrint : public ::testing::Test {
     return {kMarginMm + (wx - s.minX) / scale, kMarginMm + (s.maxY - wy) / scale};
   }
 
-  // Crosses on a page: a horizontal and a vertical arm of the same length about one centre.
+  // Crosses on a page: a horizontal and a vertical arm of the same length about one centre. Each
+  // is drawn twice, black over a white band, and counted once.
   static std::vector<Point> Crosses(const PdfPage& page, double arm) {
     std::vector<Point> found;
+    const auto seen = [&](double x, double y) {
+      return std::ranges::any_of(found, [&](Point f) { return std::fabs(f.x - x) < 0.05 && std::fabs(f.y - y) < 0.05; });
+    };
     for (const auto& h : page.segments) {
       if (std::fabs(h.y1 - h.y2) > 0.01 || std::fabs(std::fabs(h.x2 - h.x1) - 2 * arm) > 0.05) continue;
       const double cx = (h.x1 + h.x2) / 2, cy = h.y1;
       for (const auto& v : page.segments)
         if (std::fabs(v.x1 - v.x2) < 0.01 && std::fabs(std::fabs(v.y2 - v.y1) - 2 * arm) < 0.05 &&
-            std::fabs(v.x1 - cx) < 0.05 && std::fabs((v.y1 + v.y2) / 2 - cy) < 0.05)
+            std::fabs(v.x1 - cx) < 0.05 && std::fabs((v.y1 + v.y2) / 2 - cy) < 0.05 && !seen(cx, cy))
           found.push_back({cx, cy});
     }
     return found;
