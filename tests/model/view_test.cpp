@@ -292,14 +292,15 @@ TEST(ViewWindow, FittedWindowHasTheScreensProportions) {
   EXPECT_NEAR(view.MaxY, 91 + 9.24, 1e-9);
 }
 
-TEST(ViewDraw, DrawLineIsSkippedOnlyWhenNoCoordinateLiesInside) {
+TEST(ViewDraw, DrawLineIsSkippedWhenNoCoordinateLiesInsideOrItLiesWhollyBeyondOneEdge) {
   // Window (-100, -100)..(100, 100).
   struct Case {
     double x1, y1, x2, y2;
     bool drawn;
   } cases[] = {
       {-50, -50, 50, 50, true},      {-500, 0, 500, 0, true},      // X outside, Y inside
-      {0, -500, 0, 500, true},       {-500, 50, -400, 500, true},  // one Y inside is enough
+      {0, -500, 0, 500, true},       {-500, 50, 500, 500, true},  // one Y inside is enough
+      {-500, 50, -400, 500, false},   // one Y inside, but wholly left of the window: no pixel to draw
       {-500, -500, 500, 500, false},  // crosses the window, yet no coordinate lies strictly inside
       {100, 100, 200, 200, false},    // on the border is not inside
       {-100, -100, 100, 100, false}, {150, -150, 300, -300, false},
