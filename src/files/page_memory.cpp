@@ -40,9 +40,8 @@ std::size_t MappedLength(std::size_t bytes, bool large) {
   return (bytes + page - 1) / page * page;
 }
 
-// Blocks given back with keep stay with their thread, as they are: pages marked free for the
-// kernel to take (MADV_FREE) fault again when written. A kept block is lent out whole, to a
-// request of the same kind and at most its length.
+// Blocks given back with keep stay with their thread as address ranges, their memory given back.
+// A kept block is lent out whole, to a request of the same kind and at most its length.
 class KeptBlocks {
  public:
   void* Take(std::size_t length, bool large) {
@@ -62,6 +61,10 @@ class KeptBlocks {
     return 0;
   }
   void Keep(void* p, std::size_t length, bool large) {
+    // The memory goes back to the system now, the addresses stay: a plan that has been read
+    // holds no more than it needs, and the next read refills the block's pages as it writes them
+    // (a large page at a time) instead of mapping and aligning a new block.
+    ::madvise(p, length, MADV_DONTNEED);
     Block* slot = &kept_[0];
     for (Block& b : kept_)
       if (!b.p || b.length < slot->length) slot = &b;
