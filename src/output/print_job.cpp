@@ -380,15 +380,23 @@ void DrawSheetAids(const PrintPlan& plan, const Sheet& sheet, const std::vector<
   if (aids.marks) {
     const double arm = CrossArmMm(plan.layout.OX / plan.scale) * plan.scale;
     const std::vector<RegistrationCross> crosses = RegistrationCrosses(plan.layout, sheet, plan.scale);
-    // On a white band first, so that a cross over track stays a cross.
+    // On a white band first, one filled shape of a plus, so that a cross over track stays a cross.
     const Pen black = canvas.pen;
-    canvas.pen.color = kWhite;
-    canvas.pen.width = black.width * 4;
+    canvas.pen.style = PenStyle::Clear;
+    canvas.brush = Brush{kWhite, BrushStyle::Solid};
+    const int half = std::max(2, black.width * 2);
     for (const RegistrationCross& c : crosses) {
-      view.DrawLine(c.x - arm, c.y, c.x + arm, c.y);
-      view.DrawLine(c.x, c.y - arm, c.x, c.y + arm);
+      int x, y, ax, ay;
+      view.WorldToScreen(c.x, c.y, x, y);
+      view.WorldToScreen(c.x + arm, c.y, ax, ay);
+      const int a = std::abs(ax - x) + half / 2;
+      const PixelPoint plus[12] = {{x - half, y - a}, {x + half, y - a}, {x + half, y - half}, {x + a, y - half},
+                                   {x + a, y + half}, {x + half, y + half}, {x + half, y + a}, {x - half, y + a},
+                                   {x - half, y + half}, {x - a, y + half}, {x - a, y - half}, {x - half, y - half}};
+      canvas.Polygon(plus, 12);
     }
     canvas.pen = black;
+    canvas.brush.style = BrushStyle::Clear;
     for (const RegistrationCross& c : crosses) {
       view.DrawLine(c.x - arm, c.y, c.x + arm, c.y);
       view.DrawLine(c.x, c.y - arm, c.x, c.y + arm);
