@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/tool_commands.h"
+#include "files/folder_removal.h"
 #include "files/xtp_import.h"
 
 namespace zefkon {
@@ -41,8 +42,11 @@ int ImportCommand(int argc, char** argv) {
     return 2;
   }
   XtpImportSummary summary;
-  for (const std::string& f : files) ImportXtpFile(f, into, symbols, summary);
+  for (const std::string& f : files) ImportXtpFileSafely(f, into, symbols, summary);
+  // The replaced folders' files go before the command ends, so nothing is left behind.
+  WaitForFolderRemovals();
   for (const std::string& m : summary.messages) std::fprintf(stderr, "%s\n", m.c_str());
+  if (summary.unlisted > 0) std::fprintf(stderr, "… und %d weitere Meldungen\n", summary.unlisted);
   std::printf("Dateien: %d\n", summary.files);
   std::printf("Bibliotheken: %zu\n", summary.folders.size());
   std::printf("Gleise: %d\n", summary.pieces);

@@ -6,10 +6,12 @@
 
 #include "ui/german_locale.h"
 #include "ui/main_window.h"
+#include "ui/safety_net.h"
 
 int main(int argc, char** argv) {
   zefkon::PrepareGermanEnvironment();
-  QApplication app(argc, argv);
+  // Its notify catches what no window or dialog did, and saves the plan before the end.
+  zefkon::ZefApplication app(argc, argv);
   QApplication::setApplicationName("Zefkon 4");
   // Lets the desktop match the window to the menu entry and its icon.
   QGuiApplication::setDesktopFileName("zefkon");

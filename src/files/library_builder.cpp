@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "files/archive.h"
+#include "files/folder_removal.h"
 #include "files/safe_write.h"
 #include "model/connect.h"
 #include "model/cp1252.h"
@@ -360,6 +361,15 @@ std::string FolderName(const std::string& dir) {
   return d;
 }
 
+bool WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
 bool IsLibraryFileName(const std::string& name) {
   std::string lower = name;
   for (char& c : lower)
@@ -370,15 +380,6 @@ bool IsLibraryFileName(const std::string& name) {
   };
   return ends(".sym") || ends(".txt") || lower == "library.ini";
 }
-
-bool WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
-}
-
-}  // namespace
 
 const char* PieceKindName(PieceKind kind) { return InfoOf(kind).name; }
 
@@ -633,46 +634,63 @@ std::string ClosingListText(const LibraryTable& table) {
 bool ReplaceFolder(const std::string& dirIn, const std::vector<OutputFile>& files, std::string& error) {
   const fs::path dir(FolderName(dirIn));
   std::error_code ec;
-  if (fs::exists(dir, ec)) {
+  // Every call with an error code: a link loop or an unreadable entry in an earlier folder is
+  // a message, never an exception that ends the import.
+  const fs::file_type was = fs::symlink_status(dir, ec).type();
+  const bool hadOld = was != fs::file_type::not_found && was != fs::file_type::none;
+  if (was == fs::file_type::none) {
+    error = "\"" + dir.string() + "\" kann nicht gelesen werden: " + FileErrorText(ec.value()) + ".";
+    return false;
+  }
+  if (hadOld) {
     if (!fs::is_directory(dir, ec)) {
       error = "\"" + dir.string() + "\" ist kein Ordner.";
       return false;
     }
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-      if (!it->is_regular_file() || !IsLibraryFileName(it->path().filename().string())) {
+    fs::directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+      std::error_code entry;
+      const fs::file_status st = it->status(entry);
+      if (entry || !fs::is_regular_file(st) || !IsLibraryFileName(it->path().filename().string())) {
         error = "Der Ordner \"" + dir.string() + "\" enthält andere Dateien als Bibliotheksdateien (" +
                 it->path().filename().string() + "); er wird nicht ersetzt.";
         return false;
       }
+    }
+    if (ec) {
+      error = "Der Ordner \"" + dir.string() + "\" kann nicht gelesen werden: " + FileErrorText(ec.value()) + ".";
+      return false;
+    }
   }
   const fs::path parent = dir.has_parent_path() ? dir.parent_path() : fs::path(".");
   fs::create_directories(parent, ec);
-  const std::string suffix = "." + std::to_string(::getpid());
-  const fs::path fresh = dir.string() + ".neu" + suffix, old = dir.string() + ".alt" + suffix;
-  fs::remove_all(fresh, ec);
+  // What an import cut off earlier left beside its folders goes first.
+  RemoveStaleScratchFolders(parent.string());
+  const fs::path fresh = ScratchFolderFor(dir.string(), "neu");
   if (!fs::create_directory(fresh, ec)) {
-    error = "Der Ordner \"" + fresh.string() + "\" kann nicht angelegt werden: " + FileErrorText(ec.value()) + ".";
+    error = "Der Ordner \"" + fresh.string() + "\" kann nicht angelegt werden: " +
+            FileErrorText(ec ? ec.value() : EEXIST) + ".";
     return false;
   }
   for (const OutputFile& f : files)
     if (!WriteBytes(fresh / f.name, f.bytes)) {
       error = "Die Datei \"" + (fresh / f.name).string() + "\" kann nicht geschrieben werden.";
-      fs::remove_all(fresh, ec);
+      RemoveFolderLater(fresh.string());
       return false;
     }
-  const bool hadOld = fs::exists(dir, ec);
   // Where the file system swaps two folders in one step, no moment passes without the library;
-  // the old one is then where the new one was written, and goes.
+  // the old one is then where the new one was written. Either way the old folder's files are
+  // removed in the background: the new library is in place as soon as it is renamed.
   if (hadOld && ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, dir.c_str(), RENAME_EXCHANGE) == 0) {
-    fs::remove_all(fresh, ec);
+    RemoveFolderLater(fresh.string());
     return true;
   }
+  const fs::path old = ScratchFolderFor(dir.string(), "alt");
   if (hadOld) {
-    fs::remove_all(old, ec);
     fs::rename(dir, old, ec);
     if (ec) {
       error = "Der Ordner \"" + dir.string() + "\" kann nicht ersetzt werden: " + FileErrorText(ec.value()) + ".";
-      fs::remove_all(fresh, ec);
+      RemoveFolderLater(fresh.string());
       return false;
     }
   }
@@ -681,10 +699,10 @@ bool ReplaceFolder(const std::string& dirIn, const std::vector<OutputFile>& file
     error = "Der Ordner \"" + dir.string() + "\" kann nicht angelegt werden: " + FileErrorText(ec.value()) + ".";
     std::error_code ignored;
     if (hadOld) fs::rename(old, dir, ignored);
-    fs::remove_all(fresh, ignored);
+    RemoveFolderLater(fresh.string());
     return false;
   }
-  if (hadOld) fs::remove_all(old, ec);
+  if (hadOld) RemoveFolderLater(old.string());
   return true;
 }
 

@@ -79,7 +79,12 @@ struct OutputFile {
 // Replaces the folder dir by one holding exactly files. The files are written into a new folder
 // beside it first, so a failure leaves the old folder as it was. A folder holding anything other
 // than library files (*.sym, *.txt, LIBRARY.INI in any case) is not replaced.
+// The old folder's files are removed in the background (RemoveFolderLater); scratch folders
+// that a cut-off run left in dir's parent are removed first.
 bool ReplaceFolder(const std::string& dir, const std::vector<OutputFile>& files, std::string& error);
+
+// *.sym, *.txt and LIBRARY.INI in any case: what a library folder holds.
+bool IsLibraryFileName(const std::string& name);
 
 // Reads the table at tablePath and writes the library folder outDir; nothing is written when the
 // table has a fault. error is German and names the file and line.

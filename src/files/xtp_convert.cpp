@@ -18,6 +18,8 @@ constexpr double kAngleTolerance = kAngleToleranceDeg * kPi / 180.0;
 constexpr double kMaxLength = 100000;
 // Item counters of a set are 16-bit; a piece with more drawing items is no piece.
 constexpr std::size_t kMaxItems = 20000;
+// Shorter than this, a piece is a fault of its file.
+constexpr double kMinPieceLength = 0.1;  // mm
 constexpr TColor kRailColor = 0;
 constexpr TColor kSleeperColor = 0x2F4F6F;  // brown: red in the low byte
 
@@ -320,6 +322,28 @@ bool AddOwnDrawing(TZefTrackSet& piece, const XtpDefinition& def, const Frame& f
   return true;
 }
 
+// True, with the reason, for a definition that is no piece anyone could lay: two ends that
+// would take the same joint, or hardly any length.
+bool Degenerate(const XtpDefinition& def, const std::vector<PieceEnd>& ends, std::string& reason) {
+  double span = 0, length = 0;
+  bool track = false;
+  for (std::size_t i = 0; i < ends.size(); ++i)
+    for (std::size_t j = i + 1; j < ends.size(); ++j) {
+      const double d = std::hypot(ends[i].x - ends[j].x, ends[i].y - ends[j].y);
+      span = std::max(span, d);
+      if (d <= kEndTolerance && AngleDiff(ends[i].angle, ends[j].angle) <= kAngleTolerance) {
+        reason = "zwei seiner Enden liegen auf einem Punkt und zeigen in dieselbe Richtung";
+        return true;
+      }
+    }
+  for (const XtpSegment& s : def.segments)
+    if (IsTrack(s)) length += TrackLength(s), track = true;
+  // A definition without any track is told as such further on.
+  if (!track || std::max(span, length) >= kMinPieceLength) return false;
+  reason = "es ist kürzer als 0,1 mm";
+  return true;
+}
+
 std::string Utf8(const std::string& cp1252) { return Cp1252ToUtf8(cp1252); }
 
 // The name a label shows: printable characters only.
@@ -396,6 +420,7 @@ bool ConvertTrack(const XtpDefinition& def, const std::string& stem, ConvertedTr
     reason = "es hat keine Gleisenden";
     return false;
   }
+  if (Degenerate(def, ends, reason)) return false;
   const TrackDrawing d = DrawingForScale(def.scale);
   const std::string label = LabelText(def, stem);
 

@@ -2,8 +2,9 @@
 #include "files/xtp_import.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
-#include <fstream>
+#include <new>
 
 #include "files/archive.h"
 #include "files/safe_write.h"
@@ -84,21 +85,26 @@ std::string PieceBytes(std::unique_ptr<TZefObj> object) {
   return bytes;
 }
 
+// The parameter file a folder came from: the first line of its note, which is a regular file
+// of a few bytes. Anything else there (a link to a device, a pipe, a huge file) says nothing.
 std::string SourceOf(const fs::path& folder) {
-  std::ifstream in(folder / kXtpSourceFile, std::ios::binary);
-  std::string line;
-  std::getline(in, line);
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+  std::string bytes;
+  if (ReadWholeFile((folder / kXtpSourceFile).string(), bytes, 4096) != FileRead::Ok) return {};
+  std::string line = bytes.substr(0, bytes.find('\n'));
+  while (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
 
-// The first name, of name, name_2, name_3 ..., whose folder does not exist or came from source.
+// The first name, of name, name_2, name_3 ..., where nothing is or a folder (not a link) that
+// came from source.
 std::string FreeFolder(const std::string& dir, const std::string& name, const std::string& source) {
-  std::error_code ec;
   for (int k = 1; k < 1000; ++k) {
     const std::string candidate = k == 1 ? name : name + "_" + std::to_string(k);
     const fs::path p = fs::path(dir) / candidate;
-    if (!fs::exists(p, ec) || SourceOf(p) == source) return candidate;
+    std::error_code ec;
+    const fs::file_type type = fs::symlink_status(p, ec).type();
+    if (type == fs::file_type::not_found) return candidate;
+    if (!ec && type == fs::file_type::directory && SourceOf(p) == source) return candidate;
   }
   return {};
 }
@@ -117,7 +123,8 @@ void XtpImportSummary::Add(const XtpImportSummary& o) {
   skipped += o.skipped;
   for (int i = 0; i < kImportClassCount; ++i) perClass[static_cast<std::size_t>(i)] += o.perClass[static_cast<std::size_t>(i)];
   folders.insert(folders.end(), o.folders.begin(), o.folders.end());
-  messages.insert(messages.end(), o.messages.begin(), o.messages.end());
+  for (const std::string& m : o.messages) Message(m);
+  unlisted += o.unlisted;
 }
 
 std::string LibraryNameFor(const std::string& contents, const std::string& fileName) {
@@ -131,15 +138,26 @@ std::string LibraryNameFor(const std::string& contents, const std::string& fileN
   return name.empty() ? "Bibliothek" : name;
 }
 
-std::string UniqueStem(const std::string& partNumber, std::set<std::string>& used, std::size_t maxLength) {
+std::string UniqueStem(const std::string& partNumber, StemSet& used, std::size_t maxLength, bool take) {
   std::string base = Cut(Sanitize(partNumber, true), maxLength);
   if (base.empty()) base = "TEIL";
-  std::string stem = base;
-  for (int k = 2; used.count(stem); ++k) {
-    const std::string suffix = "_" + std::to_string(k);
-    stem = Cut(base, maxLength > suffix.size() ? maxLength - suffix.size() : 1) + suffix;
+  // Stems are never given back, so the candidates passed over stay taken: the next search for
+  // this base starts where this one ends.
+  int& k = used.next.try_emplace(base, 1).first->second;
+  std::string stem;
+  for (;; ++k) {
+    if (k == 1) {
+      stem = base;
+    } else {
+      const std::string suffix = "_" + std::to_string(k);
+      stem = Cut(base, maxLength > suffix.size() ? maxLength - suffix.size() : 1) + suffix;
+    }
+    if (!used.taken.count(stem)) break;
   }
-  used.insert(stem);
+  if (take) {
+    used.taken.insert(stem);
+    ++k;
+  }
   return stem;
 }
 
@@ -148,17 +166,37 @@ void ConvertXtp(const XtpFile& file, const std::string& fileName, XtpLibraryFile
   out.name = LibraryNameFor(file.contents, fileName);
   summary.files += 1;
   summary.skipped += file.skipped;
-  summary.messages.insert(summary.messages.end(), file.messages.begin(), file.messages.end());
-  std::set<std::string> trackStems = {"LIBRARY", "_QUELLE"}, symbolStems = {"_QUELLE"};
+  for (const std::string& m : file.messages) summary.Message(m);
+  summary.unlisted += file.unlisted;
+  StemSet trackStems = {"LIBRARY", "_QUELLE"}, symbolStems = {"_QUELLE"};
   LibraryTable closing;
-  for (const XtpDefinition& def : file.definitions) {
+  std::size_t bytes = 0, items = 0;
+  // False, after one message for this definition and all that follow, when its files would take
+  // the library past the bounds: a hostile file could otherwise write without end.
+  auto within = [&](std::size_t d, std::size_t moreBytes, std::size_t moreItems) {
+    if (bytes + moreBytes <= kXtpMaxOutputBytes && items + moreItems <= kXtpMaxOutputItems) {
+      bytes += moreBytes;
+      items += moreItems;
+      return true;
+    }
+    const std::size_t rest = file.definitions.size() - d;
+    summary.Message(fileName + ", Zeile " + std::to_string(file.definitions[d].line) +
+                    ": Die Bibliothek würde größer als " + std::to_string(kXtpMaxOutputBytes >> 20) +
+                    " MB oder hätte mehr als " + std::to_string(kXtpMaxOutputItems) +
+                    " Zeichenelemente; diese und die übrigen Definitionen (" + std::to_string(rest) +
+                    ") werden übersprungen.");
+    summary.skipped += static_cast<int>(rest);
+    return false;
+  };
+  for (std::size_t d = 0; d < file.definitions.size(); ++d) {
+    const XtpDefinition& def = file.definitions[d];
     const std::string& number = def.partNumber.empty() ? def.description : def.partNumber;
     std::string reason;
     auto skip = [&] {
       const std::string name = Cp1252ToUtf8(def.partNumber.empty() ? def.description : def.partNumber);
-      summary.messages.push_back(fileName + ", Zeile " + std::to_string(def.line) + ": " +
-                                 (def.structure ? "Das Gebäude \"" : "Das Gleis \"") + name +
-                                 "\" wird übersprungen: " + reason + ".");
+      summary.Message(fileName + ", Zeile " + std::to_string(def.line) + ": " +
+                      (def.structure ? "Das Gebäude \"" : "Das Gleis \"") + name + "\" wird übersprungen: " +
+                      reason + ".");
       summary.skipped += 1;
     };
     if (def.structure) {
@@ -167,7 +205,7 @@ void ConvertXtp(const XtpFile& file, const std::string& fileName, XtpLibraryFile
         skip();
         continue;
       }
-      const std::string stem = UniqueStem(number, symbolStems, 24);
+      const std::size_t count = set->Items.size();
       double minX = 0, minY = 0, maxX = 0, maxY = 0;
       set->GetBounds(minX, minY, maxX, maxY);
       std::vector<std::string> info = {Cp1252ToUtf8(def.description), "Zubehör",
@@ -175,27 +213,33 @@ void ConvertXtp(const XtpFile& file, const std::string& fileName, XtpLibraryFile
                                            " mm"};
       if (!def.maker.empty()) info.push_back("Hersteller: " + Cp1252ToUtf8(def.maker));
       if (!def.partNumber.empty()) info.push_back("Nummer: " + Cp1252ToUtf8(def.partNumber));
-      out.symbols.push_back({stem + ".SYM", PieceBytes(std::move(set))});
-      out.symbols.push_back({stem + ".TXT", InfoBytes(info)});
+      std::string symbol = PieceBytes(std::move(set)), text = InfoBytes(info);
+      if (!within(d, symbol.size() + text.size(), count)) break;
+      const std::string stem = UniqueStem(number, symbolStems, 24);
+      out.symbols.push_back({stem + ".SYM", std::move(symbol)});
+      out.symbols.push_back({stem + ".TXT", std::move(text)});
       summary.symbols += 1;
       continue;
     }
-    // Eight characters at most: the closing list and the status bar take no more.
-    std::set<std::string> probe = trackStems;
-    const std::string stem = UniqueStem(number, probe, 8);
+    // Eight characters at most: the closing list and the status bar take no more. The stem is
+    // taken only when the definition becomes a piece.
+    const std::string stem = UniqueStem(number, trackStems, 8, false);
     ConvertedTrack track;
     if (!ConvertTrack(def, stem, track, reason)) {
       skip();
       continue;
     }
-    trackStems.insert(stem);
+    const std::size_t count = track.piece->Items.size();
+    std::string piece = PieceBytes(std::move(track.piece)), text = InfoBytes(track.info);
+    if (!within(d, piece.size() + text.size(), count)) break;
+    UniqueStem(number, trackStems, 8);
     if (track.cls == ImportClass::Straight || track.cls == ImportClass::Curve) {
       PieceRow row = track.row;
       row.stem = stem;
       closing.rows.push_back(row);
     }
-    out.tracks.push_back({stem + ".sym", PieceBytes(std::move(track.piece))});
-    out.tracks.push_back({stem + ".TXT", InfoBytes(track.info)});
+    out.tracks.push_back({stem + ".sym", std::move(piece)});
+    out.tracks.push_back({stem + ".TXT", std::move(text)});
     summary.pieces += 1;
     summary.perClass[static_cast<std::size_t>(track.cls)] += 1;
   }
@@ -207,7 +251,7 @@ bool ImportXtpFile(const std::string& path, const std::string& trackDir, const s
   XtpFile file;
   std::string error;
   if (!ReadXtpFile(path, file, error)) {
-    summary.messages.push_back(error);
+    summary.Message(error);
     return false;
   }
   const std::string fileName = XtpBaseName(path);
@@ -221,14 +265,14 @@ bool ImportXtpFile(const std::string& path, const std::string& trackDir, const s
     if (files.empty() || count == 0) return;
     const std::string name = FreeFolder(dir, lib.name, fileName);
     if (name.empty()) {
-      mine.messages.push_back(fileName + ": Kein freier Ordnername für \"" + lib.name + "\" in \"" + dir + "\".");
+      mine.Message(fileName + ": Kein freier Ordnername für \"" + lib.name + "\" in \"" + dir + "\".");
       count = 0;
       return;
     }
     files.push_back({kXtpSourceFile, source});
     std::string err;
     if (!ReplaceFolder(WithSlash(dir) + name, files, err)) {
-      mine.messages.push_back(fileName + ": " + err);
+      mine.Message(fileName + ": " + err);
       count = 0;
       return;
     }
@@ -240,6 +284,23 @@ bool ImportXtpFile(const std::string& path, const std::string& trackDir, const s
   if (!symbolDir.empty()) write(symbolDir, lib.symbols, mine.symbols);
   summary.Add(mine);
   return wrote;
+}
+
+bool ImportXtpFileSafely(const std::string& path, const std::string& trackDir, const std::string& symbolDir,
+                         XtpImportSummary& summary) {
+  std::string what;
+  try {
+    return ImportXtpFile(path, trackDir, symbolDir, summary);
+  } catch (const std::bad_alloc&) {
+    what = "es fehlt Arbeitsspeicher";
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+    what = "unbekannter Fehler";
+  }
+  summary.Message(XtpBaseName(path) + ": Der Import bricht mit einem unerwarteten Fehler ab (" + what +
+                  "); diese Datei wird nicht importiert.");
+  return false;
 }
 
 XtpFileInfo ScanXtpFile(const std::string& path) {

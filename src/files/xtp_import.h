@@ -2,8 +2,11 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "files/library_builder.h"
@@ -19,8 +22,10 @@ struct XtpImportSummary {
   int skipped = 0;         // definitions left out
   std::array<int, kImportClassCount> perClass{};
   std::vector<std::string> folders;   // library folders written
-  std::vector<std::string> messages;  // German: what was left out and why, failures
+  std::vector<std::string> messages;  // German: what was left out and why, failures (the first kXtpMaxMessages)
+  int unlisted = 0;                   // messages beyond those, only counted
   void Add(const XtpImportSummary& other);
+  void Message(std::string text) { AddXtpMessage(messages, unlisted, std::move(text)); }
 };
 
 // The converted files of one parameter file, not yet written.
@@ -38,9 +43,24 @@ inline constexpr const char* kXtpSourceFile = "_QUELLE.TXT";
 // 40 characters; the file's own name (without ".xtp") when the line gives none.
 std::string LibraryNameFor(const std::string& contents, const std::string& fileName);
 
+// The file stems given out in one folder, and for each part number's stem the next number to
+// try, so that naming thousands of pieces of one part number takes as long as naming them once.
+struct StemSet {
+  StemSet() = default;
+  StemSet(std::initializer_list<std::string> reserved) : taken(reserved) {}
+  std::unordered_set<std::string> taken;      // upper case
+  std::unordered_map<std::string, int> next;  // stem -> number of the next candidate
+};
+
 // A file stem for a piece from its part number (Windows-1252): upper-case letters, digits, "-"
-// and "_", at most maxLength characters, never one of used (compared in upper case); it is added to used.
-std::string UniqueStem(const std::string& partNumber, std::set<std::string>& used, std::size_t maxLength);
+// and "_", at most maxLength characters, never one of used; with take it is added to used
+// (without, the same stem is given again until one is taken).
+std::string UniqueStem(const std::string& partNumber, StemSet& used, std::size_t maxLength, bool take = true);
+
+// What one parameter file may produce: its definitions beyond these are left out with a
+// message. The collection's largest library has 1.1 MB.
+inline constexpr std::size_t kXtpMaxOutputBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kXtpMaxOutputItems = 1000000;
 
 // Converts the definitions of a file read into the files of its libraries; counts go to summary.
 void ConvertXtp(const XtpFile& file, const std::string& fileName, XtpLibraryFiles& out, XtpImportSummary& summary);
@@ -52,6 +72,11 @@ void ConvertXtp(const XtpFile& file, const std::string& fileName, XtpLibraryFile
 // False when nothing could be imported.
 bool ImportXtpFile(const std::string& path, const std::string& trackDir, const std::string& symbolDir,
                    XtpImportSummary& summary);
+
+// The same, but an unexpected error (out of memory, a fault of the program) becomes a message
+// naming the file instead of ending the import: the files after it are still imported.
+bool ImportXtpFileSafely(const std::string& path, const std::string& trackDir, const std::string& symbolDir,
+                         XtpImportSummary& summary);
 
 // What the import dialog lists for a file, read from its headings only.
 struct XtpFileInfo {

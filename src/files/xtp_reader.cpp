@@ -118,7 +118,10 @@ class Reader {
 
  private:
   void Message(int line, const std::string& text) {
-    out_.messages.push_back(file_ + ", Zeile " + std::to_string(line) + ": " + text);
+    if (out_.messages.size() >= kXtpMaxMessages)
+      ++out_.unlisted;
+    else
+      out_.messages.push_back(file_ + ", Zeile " + std::to_string(line) + ": " + text);
   }
 
   // Leaves out the definition being read; its remaining lines up to END are passed over.
@@ -253,6 +256,11 @@ class Reader {
       Reject(lineNo, "mehr als " + std::to_string(kXtpMaxSegments) + " Elemente");
       return false;
     }
+    if (fileSegments_ >= kXtpMaxFileSegments) {
+      Reject(lineNo, "die Datei hat mehr als " + std::to_string(kXtpMaxFileSegments) + " Elemente");
+      return false;
+    }
+    ++fileSegments_;
     current_->segments.push_back(std::move(s));
     return true;
   }
@@ -358,12 +366,15 @@ class Reader {
           return Reject(lineNo, "die Zahl der Punkte ist unsinnig");
         if (pointsUsed_ + static_cast<std::size_t>(n) > kXtpMaxPoints)
           return Reject(lineNo, "mehr als " + std::to_string(kXtpMaxPoints) + " Punkte");
+        if (filePoints_ + static_cast<std::size_t>(n) > kXtpMaxFilePoints)
+          return Reject(lineNo, "die Datei hat mehr als " + std::to_string(kXtpMaxFilePoints) + " Punkte");
         s.kind = type == 'F' ? XtpSegKind::Polygon : XtpSegKind::Polyline;
         s.color = colour(v[0]);
         s.width = v[1];
         if (!AddSegment(lineNo, std::move(s))) return;
         pendingPoints_ = static_cast<std::size_t>(n);
         pointsUsed_ += pendingPoints_;
+        filePoints_ += pendingPoints_;
         return;
       }
       case 'Z': {
@@ -409,9 +420,17 @@ class Reader {
   bool skipping_ = false;
   std::size_t pendingPoints_ = 0;
   std::size_t pointsUsed_ = 0;
+  std::size_t fileSegments_ = 0, filePoints_ = 0;  // read, over all definitions
 };
 
 }  // namespace
+
+void AddXtpMessage(std::vector<std::string>& messages, int& unlisted, std::string text) {
+  if (messages.size() >= kXtpMaxMessages)
+    ++unlisted;
+  else
+    messages.push_back(std::move(text));
+}
 
 XtpFile ReadXtp(std::string_view bytes, const std::string& fileName) {
   XtpFile out;

@@ -61,8 +61,10 @@ struct XtpDefinition {
 struct XtpFile {
   std::string contents;  // the CONTENTS line's text, Windows-1252
   std::vector<XtpDefinition> definitions;
-  // Definitions left out and lines not understood, German, each naming the file and the line.
+  // Definitions left out and lines not understood, German, each naming the file and the line:
+  // the first kXtpMaxMessages of them; the rest are only counted in unlisted.
   std::vector<std::string> messages;
+  int unlisted = 0;
   int skipped = 0;  // definitions left out
 };
 
@@ -72,6 +74,15 @@ inline constexpr std::size_t kXtpMaxSegments = 20000;  // per definition
 inline constexpr std::size_t kXtpMaxPoints = 100000;   // per definition, over all polygons
 inline constexpr std::size_t kXtpMaxEnds = 256;
 inline constexpr double kXtpMaxCoordinate = 4000;  // inches: about 100 m
+// Per file, over all definitions: the collection's largest file has 2,700 segments and all of
+// its files together 18,000 polygon points.
+inline constexpr std::size_t kXtpMaxFileSegments = 200000;
+inline constexpr std::size_t kXtpMaxFilePoints = 1000000;
+// Messages kept per file; a file of millions of bad lines is told by their count.
+inline constexpr std::size_t kXtpMaxMessages = 100;
+
+// Adds a message unless kXtpMaxMessages are kept already; then it is only counted.
+void AddXtpMessage(std::vector<std::string>& messages, int& unlisted, std::string text);
 
 // Reads the bytes of a parameter file. fileName only goes into the messages. Lines may end
 // in CR LF or LF; text is taken as UTF-8 where a line is valid UTF-8, as Latin-1 otherwise.

@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "config/program_folder.h"
+#include "files/folder_removal.h"
 #include "ui/preview_widgets.h"
 #include "ui/qt_canvas.h"
 
@@ -33,6 +34,8 @@ TBibselDlg::TBibselDlg(QWidget* parent) : QDialog(parent) {
   tree_->setObjectName("DirectoryListBox");
   tree_->setToolTip("Erlaubt die Auswahl des aktuellen Verzeichnisses");
   tree_->onFolderChanged = [this](const std::string& folder) { ListFolder(folder); };
+  // What an import writes before it swaps it in, or left behind when it was cut off, is no library.
+  tree_->hideFolder = [](const std::string& name) { return ScratchFolderProcess(name) != 0; };
 
   files_ = new QListWidget(this);
   files_->setObjectName("TrackListBox");

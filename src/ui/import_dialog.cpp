@@ -38,8 +38,9 @@ std::string ImportSummaryText(const XtpImportSummary& s, std::size_t maxMessages
   text += "Zubehör: " + std::to_string(s.symbols) + "\nÜbersprungen: " + std::to_string(s.skipped) + "\n";
   for (const std::string& f : s.folders) text += "Geschrieben: " + f + "\n";
   for (std::size_t i = 0; i < s.messages.size() && i < maxMessages; ++i) text += s.messages[i] + "\n";
-  if (s.messages.size() > maxMessages)
-    text += "… und " + std::to_string(s.messages.size() - maxMessages) + " weitere Meldungen\n";
+  const std::size_t more = (s.messages.size() > maxMessages ? s.messages.size() - maxMessages : 0) +
+                           static_cast<std::size_t>(s.unlisted);
+  if (more > 0) text += "… und " + std::to_string(more) + " weitere Meldungen\n";
   return text;
 }
 
@@ -229,7 +230,8 @@ void TImportDlg::Import() {
   SetBusy(true);
   std::size_t done = 0;
   for (; done < paths.size() && !stopRequested_; ++done) {
-    ImportXtpFile(paths[done], trackDir_, symbolDir_, summary_);
+    // An unexpected error in one file is a message; the dialog and the plan stay.
+    ImportXtpFileSafely(paths[done], trackDir_, symbolDir_, summary_);
     progress_->setValue(static_cast<int>(done + 1));
     // Between two files the window repaints and "Anhalten" is heard.
     QApplication::processEvents();

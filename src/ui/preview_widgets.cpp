@@ -36,6 +36,7 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), model_(new QFileSys
   // sight until the user takes over.
   connect(model_, &QFileSystemModel::directoryLoaded, this, &FolderTree::KeepInSight);
   connect(model_, &QAbstractItemModel::rowsInserted, this, &FolderTree::KeepInSight);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, &FolderTree::HideRows);
   connect(model_, &QAbstractItemModel::layoutChanged, this, &FolderTree::KeepInSight);
   for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
     connect(bar, &QAbstractSlider::actionTriggered, this, [this] { keepInSight_ = false; });
@@ -48,6 +49,12 @@ void FolderTree::KeepInSight() {
     showPending_ = false;
     if (keepInSight_) ShowCurrent();
   });
+}
+
+void FolderTree::HideRows(const QModelIndex& parent, int first, int last) {
+  if (!hideFolder) return;
+  for (int row = first; row <= last; ++row)
+    if (hideFolder(LocalPath(model_->fileName(model_->index(row, 0, parent))))) setRowHidden(row, parent, true);
 }
 
 void FolderTree::mousePressEvent(QMouseEvent* e) {

@@ -28,6 +28,8 @@ class FolderTree : public QTreeView {
 
   // The user selected another folder.
   std::function<void(const std::string&)> onFolderChanged;
+  // Folders (by name) the tree leaves out; set before the tree is first shown.
+  std::function<bool(const std::string& name)> hideFolder;
 
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -40,6 +42,7 @@ class FolderTree : public QTreeView {
   // Scrolls the selected folder into sight and opens it, so its sub-folders show.
   void ShowCurrent();
   void KeepInSight();
+  void HideRows(const QModelIndex& parent, int first, int last);
 
   QFileSystemModel* model_;
   std::string folder_;

@@ -357,6 +357,7 @@ TEST(LibraryFolder, BuildsPiecesInfoFilesAndClosingList) {
   EXPECT_NE(ReadBytes(dir / "LIB/TEST/LIBRARY.INI").find("G1       L    188.30\r\n"), std::string::npos);
   // Building again replaces the folder; nothing is left beside it.
   ASSERT_TRUE(BuildLibrary(dir / "T.tsv", dir / "LIB/TEST/", error)) << error;
+  WaitForFolderRemovals();
   EXPECT_EQ(Listing(dir / "LIB"), std::vector<std::string>{"TEST"});
 }
 

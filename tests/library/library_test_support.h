@@ -9,6 +9,7 @@
 #include <string>
 
 #include "files/archive.h"
+#include "files/folder_removal.h"
 
 namespace zefkon::testing {
 
@@ -21,6 +22,8 @@ class ScratchFolder {
     path_ = pattern + "/";
   }
   ~ScratchFolder() {
+    // Replaced library folders are removed in the background; that ends before this folder goes.
+    zefkon::WaitForFolderRemovals();
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "files/library.h"
 #include "files/xtp_import.h"
@@ -208,7 +209,7 @@ TEST(XtpNames, NeverChooseAPathAndStayShortAndUnique) {
   };
   for (const auto& c : cases) EXPECT_EQ(LibraryNameFor(c.contents, c.file), c.expected) << c.contents;
 
-  std::set<std::string> used;
+  StemSet used;
   EXPECT_EQ(UniqueStem("24064", used, 8), "24064");
   EXPECT_EQ(UniqueStem("24064", used, 8), "24064_2");
   EXPECT_EQ(UniqueStem("a/b", used, 8), "A_B");
@@ -269,6 +270,7 @@ TEST(XtpImport, ReimportReplacesTheFolderWholeAndLeavesOtherFilesFoldersAlone) {
   WriteBytes(dir / "in/test.xtp", kSmallFile.substr(0, kSmallFile.find("TURNOUT")) +
                                       kSmallFile.substr(kSmallFile.find("TURNOUT HO \"Maker\tCurve")));
   ASSERT_TRUE(ImportXtpFile(dir / "in/test.xtp", dir / "LIB", "", sum));
+  WaitForFolderRemovals();
   EXPECT_EQ(Tree(dir / "LIB"), (std::set<std::string>{"Test-Gleis_H0", "Test-Gleis_H0/360.sym", "Test-Gleis_H0/360.TXT",
                                                       "Test-Gleis_H0/LIBRARY.INI", "Test-Gleis_H0/_QUELLE.TXT"}));
   // Another file with the same CONTENTS line gets a folder of its own.

@@ -200,6 +200,34 @@ TEST_F(BibselTest, AnotherFolderFromTheTreeAndDoubleClickTakeOver) {
   EXPECT_EQ(track, "W15");
 }
 
+// An import writes a library beside its place before it swaps it in, and a killed import leaves
+// that folder behind: neither is a library to choose from.
+TEST_F(BibselTest, TheTreeNeverListsTheScratchFoldersOfAnImport) {
+  Piece("lib/Gleise.neu.4242/G1.sym", Straight());
+  Piece("lib/.Gleise.neu.4242.1/G1.sym", Straight());
+  Piece("lib/Gleise.alt/G1.sym", Straight());  // a name of the user's stays
+  TBibselDlg dialog;
+  std::string dir = Dir("lib"), library = "Gleise", track;
+  WhenShown(
+      &dialog,
+      [&] {
+        auto* tree = Find<FolderTree>(&dialog, "DirectoryListBox");
+        const QModelIndex lib = tree->Model()->index(QString::fromStdString(Path("lib")));
+        QElapsedTimer clock;
+        clock.start();
+        while (tree->Model()->rowCount(lib) < 4 && clock.elapsed() < 5000)
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(tree->Model()->rowCount(lib), 4);
+        QStringList shown;
+        for (int row = 0; row < tree->Model()->rowCount(lib); ++row)
+          if (!tree->isRowHidden(row, lib)) shown << tree->Model()->fileName(tree->Model()->index(row, 0, lib));
+        shown.sort();
+        EXPECT_EQ(shown, QStringList({"Andere", "Gleise", "Gleise.alt"}));
+      },
+      "CancelBtn");
+  EXPECT_FALSE(dialog.ExecuteTrack(dir, library, track, Dir("prog")));
+}
+
 TEST_F(BibselTest, CancelChangesNothing) {
   TBibselDlg dialog;
   std::string dir = Dir("lib"), library = "GLEISE", track = "R360";
