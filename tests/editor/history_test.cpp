@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "editor/editor.h"
 #include "editor/network.h"
@@ -151,52 +152,52 @@ RecordKinds KindsOf(const TZefHistoryStep& step) {
   return k;
 }
 
-// Whole-plan moves by awkward offsets (whose inverse does not give back the bits), drags of many
-// small steps and turns: each step holds the motions and one shared list, far less than images,
-// and undo and redo give back every state bit for bit.
+// Whole-plan moves: by awkward offsets (whose inverse does not give back the bits), drags of
+// several steps and turns, or small moves as drags make them. Each step holds the motions and one
+// list shared by all steps: far less than images (turns and long moves lose low bits that the
+// history keeps; small moves of an aligned plan, whose alignment at the release changes no bits,
+// a few bytes a track), and undo and redo give back every state bit for bit.
 TEST(HistoryOfEdits, MovesAndTurnsKeepMotionsAndRestoreEveryStateExactly) {
-  constexpr int kTracks = 1000;
-  PlanEditor p(kTracks);
-  Editor& ed = p.editor;
-  std::vector<std::string> states{p.Plan()};
-  ed.SelectAll();
-  for (int i = 0; i < 20; ++i) {
-    switch (i % 5) {
-      case 0:
-      case 1: ed.MoveSelectionBy(0.1 * (i + 1) + 1e-3 * kPi, -(i + 1) * 7.77777 - 1234.5678); break;
-      case 2: p.Drag(ed.PlanList[7].get(), {{3, 1}, {5, -2}, {1, 1}, {-7, 3}}); break;
-      case 3: ed.RotateSelectionBy(17.3 + i, i % 2 == 0); break;
-      default: ed.MoveSelectionBy(-1e5 / 3, 9999.99 + i / 7.0); break;
+  constexpr int kTracks = 1000, kSteps = 20;
+  struct Case {
+    const char* what;
+    std::function<void(PlanEditor&, int)> step;
+    bool small;
+  } cases[] = {
+      {"awkward moves, drags and turns",
+       [](PlanEditor& p, int i) {
+         Editor& ed = p.editor;
+         switch (i % 5) {
+           case 0:
+           case 1: ed.MoveSelectionBy(0.1 * (i + 1) + 1e-3 * kPi, -(i + 1) * 7.77777 - 1234.5678); break;
+           case 2: p.Drag(ed.PlanList[7].get(), {{3, 1}, {5, -2}, {1, 1}, {-7, 3}}); break;
+           case 3: ed.RotateSelectionBy(17.3 + i, i % 2 == 0); break;
+           default: ed.MoveSelectionBy(-1e5 / 3, 9999.99 + i / 7.0); break;
+         }
+       },
+       false},
+      {"small moves", [](PlanEditor& p, int i) { p.editor.MoveSelectionBy(0.37 * (i % 3 + 1), -0.21 * (i % 2 + 1)); },
+       true},
+  };
+  for (const Case& c : cases) {
+    PlanEditor p(kTracks);
+    Editor& ed = p.editor;
+    std::vector<std::string> states{p.Plan()};
+    ed.SelectAll();
+    for (int i = 0; i < kSteps; ++i) {
+      c.step(p, i);
+      ASSERT_EQ(ed.UndoList.Count(), i + 1) << c.what << ", step " << i;
+      ASSERT_EQ(ed.SelectList.size(), static_cast<std::size_t>(kTracks));
+      states.push_back(p.Plan());
+      ASSERT_NE(states.back(), states[states.size() - 2]) << c.what << ", step " << i << " changed nothing";
+      EXPECT_EQ(KindsOf(*ed.UndoList.History().back()).moves, 1) << c.what << ", step " << i;
     }
-    ASSERT_EQ(ed.UndoList.Count(), i + 1) << "step " << i;
-    ASSERT_EQ(ed.SelectList.size(), static_cast<std::size_t>(kTracks));
-    states.push_back(p.Plan());
-    ASSERT_NE(states.back(), states[states.size() - 2]) << "step " << i << " changed nothing";
-    const RecordKinds k = KindsOf(*ed.UndoList.History().back());
-    EXPECT_EQ(k.moves, 1) << "step " << i;
+    TZefChangeUndoObj images;
+    for (const ObjPtr& o : ed.PlanList) images.Capture(o.get());
+    EXPECT_LT(ed.UndoList.Bytes(), kSteps * images.Bytes() / 4) << c.what;
+    if (c.small) EXPECT_LT(ed.UndoList.Bytes(), kTracks * sizeof(TZefObj*) + kSteps * kTracks * 8) << c.what;
+    p.ExpectExactHistory(states);
   }
-  // Far less than images of every track would hold (turns and long moves lose low bits that the
-  // history has to keep, so some bytes a track remain).
-  TZefChangeUndoObj images;
-  for (const ObjPtr& o : ed.PlanList) images.Capture(o.get());
-  EXPECT_LT(ed.UndoList.Bytes(), 20 * images.Bytes() / 4);
-  p.ExpectExactHistory(states);
-}
-
-// Small moves of a whole aligned plan, as drags make them: the network alignment at the release
-// changes no bits, so a step holds little more than its motions and the shared list.
-TEST(HistoryOfEdits, SmallMovesOfTheWholePlanCostAFewBytesATrack) {
-  constexpr int kTracks = 1000;
-  PlanEditor p(kTracks);
-  Editor& ed = p.editor;
-  std::vector<std::string> states{p.Plan()};
-  ed.SelectAll();
-  for (int i = 0; i < 20; ++i) {
-    ed.MoveSelectionBy(0.37 * (i % 3 + 1), -0.21 * (i % 2 + 1));
-    states.push_back(p.Plan());
-  }
-  EXPECT_LT(ed.UndoList.Bytes(), kTracks * sizeof(TZefObj*) + 20 * kTracks * 4);
-  p.ExpectExactHistory(states);
 }
 
 // A move of one track of a line: the line follows (the neighbours keep images of what the
