@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "editor/editor.h"
+#include "editor/network.h"
 #include "model/connect.h"
 #include "model/tracks.h"
 #include "render/renderer.h"
@@ -412,6 +413,114 @@ void BM_HistoryOf100MovesOfNetwork10k(benchmark::State& state) {
   }
 }
 
+// The plan's lines with their joints aligned, as a plan read from a file has them.
+void AlignLines(OwnedList& plan) {
+  for (std::size_t i = 0; i < plan.size(); i += 50) AlignNetwork(plan, *AsA<TZefTrackSet>(plan[i].get()));
+}
+
+// The peak resident memory since the last ResetPeak, in kB.
+long PeakKB() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  long kb = 0;
+  if (!f) return 0;
+  char line[256];
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) break;
+  std::fclose(f);
+  return kb;
+}
+void ResetPeak() {
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+// 100 moves of the whole plan of 100,000 tracks (Ctrl+A, then each a drag of three mouse steps
+// with its release and repaint): the time of all 100, and what the history holds after them by
+// its own count (history_MB) and as resident memory (rss_growth_MB).
+void BM_HistoryOf100WholePlanMoves100k(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto b = std::make_unique<Big>(0);
+    Screen& s = b->s;
+    s.editor.PlanList = testing::MakeMixedPlan(100000);
+    AlignLines(s.editor.PlanList);
+    s.editor.PlanChanged();
+    s.editor.ZoomToPlan();
+    s.Settle();
+    s.editor.SelectAll();
+    s.Settle();
+    const long before = ResidentKB();
+    state.ResumeTiming();
+    for (int i = 0; i < 100; ++i) {
+      MouseEvent e;
+      const auto* t = AsA<TZefTrackSet>(s.editor.PlanList[0].get());
+      s.editor.View.WorldToScreen(t->FirstEnd()->X + 50, t->FirstEnd()->Y, e.x, e.y);
+      s.editor.MouseMove(e);
+      e.button = MouseButton::Left;
+      e.leftHeld = e.shift = true;  // Shift keeps the selection
+      s.editor.MouseDown(e);
+      e.button = MouseButton::None;
+      for (int k = 0; k < 3; ++k) {
+        e.x += (i % 2) ? -2 : 3;
+        e.y += (i % 3) - 1;
+        s.editor.MouseMove(e);
+      }
+      e.button = MouseButton::Left;
+      e.leftHeld = false;
+      s.editor.MouseUp(e);
+      s.Settle();
+    }
+    state.PauseTiming();
+    state.counters["steps"] = static_cast<double>(s.editor.UndoList.Count());
+    state.counters["history_MB"] = static_cast<double>(s.editor.UndoList.Bytes()) / 1e6;
+    state.counters["rss_growth_MB"] = static_cast<double>(ResidentKB() - before) / 1e3;
+    b.reset();
+    state.ResumeTiming();
+  }
+}
+
+// Select all and delete on a plan of 1,000,000 tracks seen whole: the delete with its repaint
+// (the selection is made untimed), then (_Undo) the undo that brings it all back, with its repaint.
+// plan_MB: the plan's resident memory; peak_extra_MB: the peak beyond what was resident before the
+// command; after_extra_MB: what stays beyond it after the command.
+void DeleteAll1M(benchmark::State& state, bool undo) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const long empty = ResidentKB();
+    auto b = std::make_unique<Big>(0);
+    Screen& s = b->s;
+    s.editor.PlanList = testing::MakeMixedPlan(1000000);
+    s.editor.PlanChanged();
+    s.editor.ZoomToPlan();
+    s.Settle();
+    s.editor.SelectAll();
+    s.Settle();
+    if (undo) {
+      s.editor.DeleteSelection();
+      s.Settle();
+    }
+    const long before = ResidentKB();
+    ResetPeak();
+    state.ResumeTiming();
+    if (undo)
+      s.editor.Undo();
+    else
+      s.editor.DeleteSelection();
+    s.Settle();
+    state.PauseTiming();
+    if (s.editor.PlanList.size() != (undo ? 1000000u : 0u)) state.SkipWithError("not done");
+    state.counters["plan_MB"] = static_cast<double>(before - empty) / 1e3;
+    state.counters["peak_extra_MB"] = static_cast<double>(PeakKB() - before) / 1e3;
+    state.counters["after_extra_MB"] = static_cast<double>(ResidentKB() - before) / 1e3;
+    b.reset();
+    state.ResumeTiming();
+  }
+}
+void BM_DeleteAll1M(benchmark::State& state) { DeleteAll1M(state, false); }
+void BM_UndoDeleteAll1M(benchmark::State& state) { DeleteAll1M(state, true); }
+
 }  // namespace
 
 BENCHMARK(BM_Place1000AtFreeEnds)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -432,6 +541,9 @@ BENCHMARK(BM_RedoMoveNetwork10kOf100k)->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(BM_UndoPlaceOf100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RedoPlaceOf100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_HistoryOf100MovesOfNetwork10k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HistoryOf100WholePlanMoves100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DeleteAll1M)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UndoDeleteAll1M)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

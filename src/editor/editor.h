@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "editor/editor_host.h"
 #include "editor/plan_index.h"
+#include "editor/pointer_set.h"
 #include "editor/undo.h"
 #include "files/archive.h"
 #include "files/plan_guard.h"
@@ -411,8 +412,10 @@ class Editor {
   void DrawRubberBand();
   void AfterLoad();
   // After undo or redo: the lists that may name objects the step took out are dropped.
-  void AfterHistoryStep();
-  void AnnounceHistoryStep(const TZefHistoryStep& step);
+  void AfterHistoryStep(const PointerSet& touched);
+  // Whether an edit of this many objects is better followed by building the plan index anew.
+  bool MostOfThePlan(std::size_t objects) const;
+  void AnnounceHistoryStep(const TZefHistoryStep& step, PointerSet& touched);
   // What the mode adds to the picture: the route being picked or the clearance profile, and which
   // part of the selection is shown. A step that changes it asks for the picture on leaving.
   int ShownModeKey() const;

@@ -125,11 +125,9 @@ void Editor::MoveSelectionBy(double dx, double dy) {
   if (moved.empty() || (dx == 0 && dy == 0)) return;
   EditScope edit(*this, "Um Strecke verschieben");
   // What a drag notes at its first step, what it moves at its steps and aligns at its release.
-  for (TZefObj* o : moved) {
-    Edit.Change(o);
-    if (auto* t = AsA<TZefTrackSet>(o)) Edit.ChangeNetwork(*t);
-  }
-  for (TZefObj* o : moved) o->MoveBy(dx, dy);
+  Edit.Moving(moved);
+  Edit.ChangeNetworks(moved);
+  Edit.MoveBy(dx, dy);
   AlignSelectedNetworks();
 }
 
@@ -157,13 +155,10 @@ void Editor::RotateSelectionBy(double degrees, bool aboutBox) {
     pivot = RotationPivot(*first);
   }
   EditScope edit(*this, "Um Winkel drehen");
-  for (TZefObj* o : turned) {
-    Edit.Change(o);
-    if (auto* t = AsA<TZefTrackSet>(o)) Edit.ChangeNetwork(*t);
-  }
+  Edit.Moving(turned);
+  Edit.ChangeNetworks(turned);
   // RotateBy turns by the negative of its angle, as the drag hands it on.
-  const double a = -degrees * kPi / 180;
-  for (TZefObj* o : turned) o->RotateBy(pivot.X, pivot.Y, a);
+  Edit.RotateBy(pivot.X, pivot.Y, -degrees * kPi / 180);
   AlignSelectedNetworks();
 }
 

@@ -159,13 +159,14 @@ void Editor::MoveDrag(const MouseEvent&) {
   // What moves, and the networks that follow at the release, as they were before the first step.
   if (!dragNoted_ && EditMode == 1) {
     dragNoted_ = true;
-    for (TZefObj* o : moved) {
-      Edit.Change(o);
-      if (auto* t = AsA<TZefTrackSet>(o)) Edit.ChangeNetwork(*t);
-    }
+    Edit.Moving(moved);
+    Edit.ChangeNetworks(moved);
   }
   DragStep(true, moved, [&] {
-    for (TZefObj* o : moved) o->MoveBy(dx, dy);
+    if (EditMode == 1 && Edit.MovingObjects() == moved)
+      Edit.MoveBy(dx, dy);  // the history keeps the steps, not images of what moved
+    else
+      for (TZefObj* o : moved) o->MoveBy(dx, dy);
   });
 }
 
@@ -187,7 +188,12 @@ void Editor::RotateDrag(const MouseEvent&) {
   // and turns about a wandering centre add up to no single turn that undo could take back.
   const double a = LineAngle(PivotPoint.X, PivotPoint.Y, LastPoint.X, LastPoint.Y) -
                    LineAngle(PivotPoint.X, PivotPoint.Y, CurrentPoint.X, CurrentPoint.Y);
-  DragStep(false, SelectList, [&] { o->RotateBy(PivotPoint.X, PivotPoint.Y, a); });
+  DragStep(false, SelectList, [&] {
+    if (Edit.MovingObjects() == std::vector<TZefObj*>{o})
+      Edit.RotateBy(PivotPoint.X, PivotPoint.Y, a);  // o, said to be moving at the press
+    else
+      o->RotateBy(PivotPoint.X, PivotPoint.Y, a);
+  });
   RotatedBy += a;
 }
 

@@ -1,6 +1,7 @@
 // Rigid networks of joined track: joining ends, attaching and inserting pieces, re-aligning, turning.
 #include "editor/network.h"
 
+#include <cmath>
 #include <vector>
 
 #include "model/geometry.h"
@@ -108,8 +109,14 @@ void LinkEnds(TZefTrackSet& TA, TZefConnect& EA, TZefTrackSet& TB, TZefConnect& 
 void AlignToEnd(const TZefConnect& E, TZefTrackSet& P, TZefConnect& F) {
   // E's values are read first, in case E moves along with P.
   const double ex = E.X, ey = E.Y, ea = E.Angle;
-  P.MoveBy(ex - F.X, ey - F.Y);
-  P.RotateBy(ex, ey, kPi + F.Angle - ea);
+  // A piece that lies in place already is left as it is: a shift or turn by the last bits of the
+  // arithmetic changes nothing one could see, but would change the piece's values on every
+  // alignment (a network moved as a whole would change bits in every piece).
+  constexpr double kInPlaceMm = 1e-9, kInPlaceRad = 1e-12;
+  const double dx = ex - F.X, dy = ey - F.Y;
+  if (std::fabs(dx) > kInPlaceMm || std::fabs(dy) > kInPlaceMm) P.MoveBy(dx, dy);
+  const double turn = kPi + F.Angle - ea;
+  if (std::fabs(turn) > kInPlaceRad) P.RotateBy(ex, ey, turn);
 }
 
 void AttachAtEnd(OwnedList& plan, TZefTrackSet& T, TZefConnect& E, std::unique_ptr<TZefTrackSet> P) {

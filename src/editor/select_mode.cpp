@@ -6,6 +6,7 @@
 
 #include "editor/editor.h"
 #include "editor/network.h"
+#include "editor/pointer_set.h"
 #include "files/safe_write.h"
 #include "model/connect.h"
 #include "model/drawing.h"
@@ -101,7 +102,7 @@ void Editor::SelectPress(const MouseEvent& e) {
     PivotPoint = RotationPivot(*obj);
     RotatedBy = 0;
     Edit.Name("Rotieren");
-    Edit.Change(obj);
+    Edit.Moving({obj});
     if (auto* t = AsA<TZefTrackSet>(obj)) Edit.ChangeNetwork(*t);
     return;
   }
@@ -183,27 +184,21 @@ void Editor::DestroyObjects(const std::vector<TZefObj*>& doomed) {
   // Items of a dying set may be selected too (an end, a label): the selection goes with them.
   SelectList.Clear();
   if (doomed.empty()) return;
-  std::unordered_set<const TZefObj*> dying(doomed.begin(), doomed.end());
-  // The objects leave the plan into the history, which keeps them for undo; the neighbours whose
-  // ends they free are noted first. The edit's commit files the change and asks for the picture.
+  const PointerSet dying(doomed);
+  // The objects leave the plan into the history, which keeps them (not images of them) for undo,
+  // with the joints to the neighbours that stay. The edit's commit files the change and asks for
+  // the picture.
   EditScope edit(*this, "Löschen");
-  Edit.Removing(PlanList, doomed);
-  for (TZefObj* o : doomed) {
-    Edit.Change(o);
-    if (auto* t = AsA<TZefTrackSet>(o))
-      for (TZefConnect* e = t->FirstEnd(); e; e = t->NextEnd(e))
-        if (e->Partner) Edit.Change(e->PartnerSet);
+  if (MostOfThePlan(doomed.size())) {
+    // The plan index is built anew for what stays instead of being told of each object.
+    PlanChanged();
+    const auto moving = std::move(Edit.onMoving);
+    Edit.onMoving = nullptr;
+    Edit.Remove(PlanList, [&dying](const TZefObj* o) { return dying.Contains(o); });
+    Edit.onMoving = moving;
+  } else {
+    Edit.Remove(PlanList, [&dying](const TZefObj* o) { return dying.Contains(o); });
   }
-  for (TZefObj* o : doomed)
-    if (auto* t = AsA<TZefTrackSet>(o)) UnlinkTrack(*t);
-  std::size_t stay = 0;
-  for (ObjPtr& o : PlanList) {
-    if (dying.count(o.get()))
-      Edit.TakeRemoved(std::move(o));
-    else
-      PlanList[stay++] = std::move(o);
-  }
-  PlanList.resize(stay);
 }
 
 void Editor::DeleteSelection() {
@@ -259,29 +254,46 @@ void Editor::Paste() {
 void Editor::Undo() {
   CancelGesture();
   if (!UndoList.CanUndo()) return;
-  AnnounceHistoryStep(*UndoList.History()[static_cast<std::size_t>(UndoList.Count()) - 1]);
+  PointerSet touched;
+  AnnounceHistoryStep(*UndoList.History()[static_cast<std::size_t>(UndoList.Count()) - 1], touched);
   UndoList.Undo(PlanList);
-  AfterHistoryStep();
+  AfterHistoryStep(touched);
 }
 
 void Editor::Redo() {
   CancelGesture();
   if (!UndoList.CanRedo()) return;
-  AnnounceHistoryStep(*UndoList.History()[static_cast<std::size_t>(UndoList.Count())]);
+  PointerSet touched;
+  AnnounceHistoryStep(*UndoList.History()[static_cast<std::size_t>(UndoList.Count())], touched);
   UndoList.Redo(PlanList);
-  AfterHistoryStep();
+  AfterHistoryStep(touched);
 }
 
-// Tells the plan index what a step about to be undone or redone touches.
-void Editor::AnnounceHistoryStep(const TZefHistoryStep& step) {
+// Notes what a step about to be undone or redone touches, and tells the plan index; a step that
+// touches most of a large plan has the index built anew instead.
+void Editor::AnnounceHistoryStep(const TZefHistoryStep& step, PointerSet& touched) {
+  const auto note = [&touched](const TZefObj* o) { touched.Insert(o); };
+  for (const auto& record : step.records) record->Touches(PlanList, note, note);
+  if (MostOfThePlan(touched.Size())) {
+    PlanChanged();
+    return;
+  }
   const auto changing = [this](const TZefObj* o) { planIndex_.Changing(PlanList, planGeneration_, o); };
   const auto moving = [this](const TZefObj* o) { planIndex_.Moving(o); };
   for (const auto& record : step.records) record->Touches(PlanList, changing, moving);
 }
 
-void Editor::AfterHistoryStep() {
-  // The selection and the route may name objects the step took out of the plan.
+bool Editor::MostOfThePlan(std::size_t objects) const {
+  return objects >= kScanBeforeBuild && 2 * objects > PlanList.size();
+}
+
+void Editor::AfterHistoryStep(const PointerSet& touched) {
+  // The selection and the route may name objects the step took out of the plan. The objects the
+  // step put back or changed, and that stand in the plan now, are selected: what was undone can
+  // be looked at (Ctrl+I) or undone otherwise at once.
   SelectList.Clear();
+  for (const ObjPtr& o : PlanList)
+    if (touched.Contains(o.get()) && IsLayerVisible(o.get(), Layers)) SelectList.push_back(o.get());
   DriveList.Clear();
   ClearVisited(PlanList);
   Modified = !UndoList.AtSaved();

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -46,8 +48,12 @@ class TZefChangeUndoObj : public TZefUndoObj {
   void Touches(const OwnedList&, const Announce& changing, const Announce&) const override {
     for (const TZefObj* o : objects_) changing(o);
   }
-  // Keeps only the objects whose state differs from their image, and not those in skip.
-  void DropUnchanged(const std::unordered_map<const TZefObj*, bool>& skip);
+  using Link = std::pair<TZefConnect*, TZefSet*>;
+  // Given an object and its image (record bytes, its ends' partners); true when it took the object.
+  using Taker = std::function<bool(TZefObj*, std::string_view, const std::vector<Link>&)>;
+  // Keeps only the objects whose state differs from their image, not those in skip, and not
+  // those that elsewhere takes over.
+  void DropUnchanged(const std::unordered_map<const TZefObj*, bool>& skip, const Taker& elsewhere = {});
   bool Empty() const { return objects_.empty(); }
   const std::vector<TZefObj*>& Objects() const { return objects_; }
 
@@ -56,7 +62,7 @@ class TZefChangeUndoObj : public TZefUndoObj {
   std::vector<TZefObj*> objects_;
   std::vector<std::size_t> byteEnds_, linkEnds_;          // where each object's image ends
   std::string bytes_;                                    // each object's record, then its items' records
-  std::vector<std::pair<TZefConnect*, TZefSet*>> links_;  // each end's partner, in item order
+  std::vector<Link> links_;  // each end's partner, in item order
 };
 
 // An object that moved within the plan's order (a network's new anchor goes first).
@@ -77,40 +83,87 @@ class TZefOrderUndoObj : public TZefUndoObj {
   std::size_t from_, to_;
 };
 
-// Objects that left the plan: kept here (owned) with the places they had, in ascending order.
-class TZefDeleteUndoObj : public TZefUndoObj {
+// Ascending places in a list, kept as runs of neighbours: deleting or inserting everything is one.
+class TZefPlaces {
  public:
-  TZefDeleteUndoObj(std::vector<std::size_t> places, std::vector<ObjPtr> parked);
-  void Undo(OwnedList& plan) override;
-  void Redo(OwnedList& plan) override;
-  std::size_t Bytes() const override;
-  const std::vector<ObjPtr>& Parked() const { return parked_; }
-  void Touches(const OwnedList&, const Announce&, const Announce& moving) const override {
-    for (const TZefObj* o : objects_) moving(o);
+  void Add(std::size_t place);
+  std::size_t Count() const { return count_; }
+  std::size_t Bytes() const { return runs_.capacity() * sizeof(runs_[0]); }
+  // f(first place, how many) for each run, in ascending order.
+  template <class F>
+  void ForEachRun(F&& f) const {
+    for (const auto& [first, n] : runs_) f(first, n);
   }
 
  private:
-  std::vector<std::size_t> places_;
-  std::vector<TZefObj*> objects_;
-  std::vector<ObjPtr> parked_;  // empty while the objects stand in the plan
+  std::vector<std::pair<std::size_t, std::size_t>> runs_;  // first place, how many
+  std::size_t count_ = 0;
 };
 
-// Objects that came into the plan, at these places of the plan after the step (ascending); undo
-// takes them out and keeps them here.
-class TZefInsertUndoObj : public TZefUndoObj {
+// A joint between an object the step takes out (a, of aSet) and one that stays (b, of bSet): the
+// step frees it, undo joins it again. Joints among the objects taken out stay as they are.
+struct TZefCutJoint {
+  TZefConnect *a, *b;
+  TZefSet *aSet, *bSet;
+};
+
+// Objects that left the plan, or came in: kept here (owned) while they are out, with the places
+// they have in the plan (ascending). Undo of a deletion and redo of an insertion put them back.
+class TZefParkUndoObj : public TZefUndoObj {
  public:
-  TZefInsertUndoObj(std::vector<std::size_t> places, std::vector<TZefObj*> objects);
+  // inserted: the objects stand in the plan now (at places); otherwise they are parked here.
+  TZefParkUndoObj(bool inserted, TZefPlaces places, std::vector<ObjPtr> parked, std::vector<TZefCutJoint> cut = {});
   void Undo(OwnedList& plan) override;
   void Redo(OwnedList& plan) override;
   std::size_t Bytes() const override;
-  void Touches(const OwnedList&, const Announce&, const Announce& moving) const override {
-    for (const TZefObj* o : objects_) moving(o);
-  }
+  void Touches(const OwnedList& plan, const Announce& changing, const Announce& moving) const override;
+  const std::vector<ObjPtr>& Parked() const { return parked_; }
 
  private:
-  std::vector<std::size_t> places_;
-  std::vector<TZefObj*> objects_;
+  void TakeOut(OwnedList& plan);
+  void PutBack(OwnedList& plan);
+  bool inserted_;
+  TZefPlaces places_;
   std::vector<ObjPtr> parked_;  // empty while the objects stand in the plan
+  std::vector<TZefCutJoint> cut_;
+  std::size_t parkedBytes_ = 0;
+};
+
+// One rigid motion of a moved selection: a shift by (a, b), or a turn by -c about (a, b) as
+// RotateBy turns.
+struct TZefMotion {
+  bool turn;
+  double a, b, c;
+  void Apply(TZefObj& o) const;
+  void Revert(TZefObj& o) const;
+};
+
+// Objects moved together by the same motions: the motions and the list of objects, not their
+// images. Undo applies the reverse motions, redo the motions again; where floating-point
+// arithmetic (or the joints' alignment after a move) does not give back the very bits, a patch of
+// the image bytes that differ puts them right, so both directions restore the plan exactly.
+class TZefMoveUndoObj : public TZefUndoObj {
+ public:
+  using ObjectList = std::shared_ptr<const std::vector<TZefObj*>>;
+  TZefMoveUndoObj(ObjectList objects, std::vector<TZefMotion> motions, std::string undoPatch, std::string redoPatch)
+      : objects_(std::move(objects)), motions_(std::move(motions)),
+        undoPatch_(std::move(undoPatch)), redoPatch_(std::move(redoPatch)) {}
+  void Undo(OwnedList&) override;
+  void Redo(OwnedList&) override;
+  // Without the object list when it is shared with another record (counted there, once).
+  std::size_t Bytes() const override;
+  std::size_t ListBytes() const { return objects_->capacity() * sizeof(TZefObj*); }
+  void Touches(const OwnedList&, const Announce& changing, const Announce&) const override {
+    for (const TZefObj* o : *objects_) changing(o);
+  }
+  const ObjectList& Objects() const { return objects_; }
+  // Takes over an equal list of an earlier record, so that repeated moves of one selection keep it once.
+  void ShareList(const TZefMoveUndoObj& earlier);
+
+ private:
+  ObjectList objects_;
+  std::vector<TZefMotion> motions_;
+  std::string undoPatch_, redoPatch_;
 };
 
 // One edit: its name as the menu shows it ("Verschieben") and its records.
@@ -123,8 +176,7 @@ struct TZefHistoryStep {
 // The steps of the open plan, oldest first, and how many of them are done.
 class TZefUndoList {
  public:
-  // At least this many steps are kept; beyond them the oldest go once the records exceed the bound.
-  static constexpr std::size_t kMinSteps = 100;
+  // The bound on what the whole history holds; beyond it the oldest steps go, but never the last.
   static constexpr std::size_t kMaxBytes = std::size_t{256} << 20;
 
   void Push(std::unique_ptr<TZefHistoryStep> step);
@@ -139,6 +191,7 @@ class TZefUndoList {
   void Clear();
   int Count() const { return static_cast<int>(done_); }
   std::size_t Steps() const { return steps_.size(); }
+  // The memory the whole history holds, in bytes (an object list shared by steps counted once).
   std::size_t Bytes() const { return bytes_; }
   // The plan as saved: at this many done steps, or never again (a step it needed is gone).
   void MarkSaved() { saved_ = static_cast<long long>(done_); }
@@ -147,6 +200,7 @@ class TZefUndoList {
 
  private:
   void DropRedo();
+  void Recount();
   std::deque<std::unique_ptr<TZefHistoryStep>> steps_;
   std::size_t done_ = 0;
   std::size_t bytes_ = 0;
@@ -166,12 +220,20 @@ class TZefEditTransaction {
   void Change(TZefObj* o);
   // Every track joined to t, directly or not, and t itself, is about to change (a network moves).
   void ChangeNetwork(TZefTrackSet& t);
+  // The same for every track among objects (each network walked once).
+  void ChangeNetworks(const std::vector<TZefObj*>& objects);
+  // These plan objects (each once) are about to move together by MoveBy and RotateBy below; the
+  // step keeps the motions and the list, not their images. Said once per edit, before they change.
+  void Moving(const std::vector<TZefObj*>& objects);
+  // Moves or turns (by -a about (cx, cy), as TZefObj::RotateBy) every object said to be Moving.
+  void MoveBy(double dx, double dy);
+  void RotateBy(double cx, double cy, double a);
+  const std::vector<TZefObj*>& MovingObjects() const { return moving_; }
   // o was appended to or inserted into the plan.
   void Added(TZefObj* o);
-  // These plan objects are taken out of the plan by the caller, who hands them over here: their
-  // places are noted now, from plan as it still is.
-  void Removing(const OwnedList& plan, const std::vector<TZefObj*>& objects);
-  void TakeRemoved(ObjPtr o);
+  // Takes the objects that doomed holds out of plan into the step, which keeps them for undo;
+  // their joints to objects that stay are freed. Destroyed at once when no edit is open.
+  void Remove(OwnedList& plan, const std::function<bool(const TZefObj*)>& doomed);
   // The object o at from is about to move to to within the plan's order.
   void Reordered(std::size_t from, std::size_t to, const TZefObj* o) {
     if (onMoving) onMoving(o);
@@ -181,7 +243,7 @@ class TZefEditTransaction {
   std::unique_ptr<TZefHistoryStep> Commit(const OwnedList& plan);
   // Puts the plan back as it was at Begin and closes the transaction.
   void Cancel(OwnedList& plan);
-  bool Empty() const { return changed_.empty() && added_.empty() && removedPlaces_.empty() && order_.empty(); }
+  bool Empty() const { return changed_.empty() && added_.empty() && removals_.empty() && order_.empty(); }
   // Told of each plan object before it first changes, and of each object that enters, leaves or
   // moves within the plan: whatever keeps track of where objects lie follows the edit this way.
   std::function<void(const TZefObj*)> onChanging, onMoving;
@@ -192,10 +254,12 @@ class TZefEditTransaction {
   std::string name_;
   std::unordered_map<const TZefObj*, bool> changed_;
   std::unique_ptr<TZefChangeUndoObj> images_;  // the changed objects as they were
+  std::vector<TZefObj*> moving_;
+  std::vector<TZefMotion> motions_;
+  bool movingSaid_ = false;
   std::vector<TZefObj*> added_;
   std::vector<std::pair<std::size_t, std::size_t>> order_;
-  std::vector<std::pair<std::size_t, TZefObj*>> removedPlaces_;
-  std::vector<ObjPtr> removed_;
+  std::vector<std::unique_ptr<TZefParkUndoObj>> removals_;
 };
 
 // Frees the partner ends of T's joined ends, so that no end refers to T any more.
