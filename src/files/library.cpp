@@ -179,4 +179,27 @@ std::vector<std::string> PieceInfoLines(const std::string& piecePath, const TZef
   return {};
 }
 
+std::string PieceListEntry(const std::string& fileName, const std::vector<std::string>& infoLines) {
+  if (infoLines.size() < 2) return fileName;
+  const std::size_t dot = fileName.rfind('.');
+  std::string number = dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
+  // Lines after the kind: measures, then what an imported piece adds about its maker and routes.
+  std::string measures;
+  for (std::size_t i = 2; i < infoLines.size(); ++i) {
+    const std::string& line = infoLines[i];
+    if (line.rfind("Nummer: ", 0) == 0) {
+      if (line.size() > 8) number = line.substr(8);
+      continue;
+    }
+    if (line.empty() || line.rfind("Hersteller:", 0) == 0 || line.rfind("Ma\xDF" "stab:", 0) == 0 ||
+        line.rfind("Fahrweg", 0) == 0)
+      continue;
+    measures += ", " + line;
+  }
+  // Windows-1252 en dash between the parts.
+  std::string entry = number + " \x96 " + infoLines[1] + measures;
+  if (!infoLines[0].empty()) entry += " \x96 " + infoLines[0];
+  return entry;
+}
+
 }  // namespace zefkon

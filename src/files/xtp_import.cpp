@@ -118,6 +118,7 @@ void XtpImportSummary::Add(const XtpImportSummary& o) {
   for (int i = 0; i < kImportClassCount; ++i) perClass[static_cast<std::size_t>(i)] += o.perClass[static_cast<std::size_t>(i)];
   folders.insert(folders.end(), o.folders.begin(), o.folders.end());
   messages.insert(messages.end(), o.messages.begin(), o.messages.end());
+  decisions.insert(decisions.end(), o.decisions.begin(), o.decisions.end());
 }
 
 std::string LibraryNameFor(const std::string& contents, const std::string& fileName) {
@@ -198,6 +199,8 @@ void ConvertXtp(const XtpFile& file, const std::string& fileName, XtpLibraryFile
     out.tracks.push_back({stem + ".TXT", InfoBytes(track.info)});
     summary.pieces += 1;
     summary.perClass[static_cast<std::size_t>(track.cls)] += 1;
+    summary.decisions.push_back(fileName + ", Zeile " + std::to_string(def.line) + ", \"" + Cp1252ToUtf8(number) +
+                                "\": " + track.decision);
   }
   if (!closing.rows.empty()) out.tracks.push_back({"LIBRARY.INI", ClosingListText(closing)});
 }
@@ -236,7 +239,10 @@ bool ImportXtpFile(const std::string& path, const std::string& trackDir, const s
     wrote = true;
   };
   write(trackDir, lib.tracks, mine.pieces);
-  if (mine.pieces == 0) mine.perClass = {};
+  if (mine.pieces == 0) {
+    mine.perClass = {};
+    mine.decisions.clear();
+  }
   if (!symbolDir.empty()) write(symbolDir, lib.symbols, mine.symbols);
   summary.Add(mine);
   return wrote;

@@ -20,6 +20,8 @@ struct XtpImportSummary {
   std::array<int, kImportClassCount> perClass{};
   std::vector<std::string> folders;   // library folders written
   std::vector<std::string> messages;  // German: what was left out and why, failures
+  // German, one per track piece written: file, line, part number, its kind and the rule that decided it.
+  std::vector<std::string> decisions;
   void Add(const XtpImportSummary& other);
 };
 

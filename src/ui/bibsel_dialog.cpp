@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "config/program_folder.h"
+#include "files/library.h"
 #include "ui/preview_widgets.h"
 #include "ui/qt_canvas.h"
 
@@ -193,7 +194,12 @@ void TBibselDlg::ListFolder(const std::string& folder) {
   paths_ = ListFilesWithExtension(folder, ".sym");
   QStringList names;
   names.reserve(static_cast<int>(paths_.size()));
-  for (const std::string& p : paths_) names << FromLocalPath(p).section('/', -1);
+  // Each piece by its part number, kind and main measures from its info file, not by its file name alone.
+  for (const std::string& p : paths_) {
+    const QString file = FromLocalPath(p).section('/', -1);
+    const std::string info = FindInfoFile(p);
+    names << (info.empty() ? file : FromCp1252(PieceListEntry(ToCp1252(file), ReadInfoLines(info))));
+  }
   const QSignalBlocker quiet(files_);
   files_->clear();
   files_->addItems(names);
