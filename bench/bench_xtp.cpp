@@ -45,7 +45,8 @@ void BM_ImportWholeCollection(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportWholeCollection)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Reading and converting alone, nothing written: the share of the import that is the program's own work.
+// Reading and converting alone, nothing written: the share of the import that is the program's own work,
+// every class a definition might take checked against the file's routes before it is kept.
 void BM_ConvertWholeCollection(benchmark::State& state) {
   const std::vector<std::string> files = InstalledFiles();
   if (files.empty()) {

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <set>
 #include <system_error>
 
 #include "files/archive.h"
+#include "files/library_builder.h"
 #include "model/connect.h"
 #include "model/cp1252.h"
 
@@ -180,7 +182,17 @@ std::vector<std::string> PieceInfoLines(const std::string& piecePath, const TZef
 }
 
 std::string PieceListEntry(const std::string& fileName, const std::vector<std::string>& infoLines) {
-  if (infoLines.size() < 2) return fileName;
+  // Only info files laid out as the library builder and the import write them: description, kind, measures.
+  static const std::set<std::string> kinds = [] {
+    std::set<std::string> k = {"Eigenes Gleis", "Zubeh\xF6r"};
+    for (PieceKind kind : {PieceKind::Straight, PieceKind::Bumper, PieceKind::Flex, PieceKind::Curve,
+                           PieceKind::SwitchLeft, PieceKind::SwitchRight, PieceKind::ThreeWay,
+                           PieceKind::CurvedSwitchLeft, PieceKind::CurvedSwitchRight, PieceKind::Crossing,
+                           PieceKind::TurnTable, PieceKind::TransferTable})
+      k.insert(Utf8ToCp1252(PieceKindName(kind)));
+    return k;
+  }();
+  if (infoLines.size() < 2 || !kinds.count(infoLines[1])) return fileName;
   const std::size_t dot = fileName.rfind('.');
   std::string number = dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
   // Lines after the kind: measures, then what an imported piece adds about its maker and routes.

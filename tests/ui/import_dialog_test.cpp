@@ -103,7 +103,7 @@ TEST_F(ImportDialogTest, ListsFiltersImportsTheTickedFilesAndSummarises) {
   EXPECT_EQ(dialog.Summary().skipped, 1);
   const QString summary = Find<QPlainTextEdit>(&dialog, "SummaryText")->toPlainText();
   EXPECT_TRUE(summary.contains("Gleise: 1\n  Gerade: 1\nZubehör: 1\nÜbersprungen: 1\n")) << summary.toStdString();
-  EXPECT_TRUE(summary.contains("n.xtp, Zeile 8: Das Gleis \"K\"")) << summary.toStdString();
+  EXPECT_TRUE(summary.contains("n.xtp, Zeile 9: Das Gleis \"K\"")) << summary.toStdString();
   EXPECT_TRUE(fs::exists(data + "LIB/Gleise_N/N50.sym"));
   EXPECT_TRUE(fs::exists(data + "SYM/Gleise_N/H1.SYM"));
   EXPECT_FALSE(fs::exists(data + "LIB/Gleise_H0"));  // hidden by the filter, though it was never ticked
