@@ -133,7 +133,8 @@ void BM_ConvertEqualPartNumbers(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertEqualPartNumbers)->Unit(benchmark::kMillisecond);
 
-// Reading and converting alone, nothing written: the share of the import that is the program's own work.
+// Reading and converting alone, nothing written: the share of the import that is the program's own work,
+// every class a definition might take checked against the file's routes before it is kept.
 void BM_ConvertWholeCollection(benchmark::State& state) {
   const std::vector<std::string> files = InstalledFiles();
   if (files.empty()) {

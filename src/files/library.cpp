@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <set>
 #include <system_error>
 
 #include "files/archive.h"
+#include "files/library_builder.h"
 #include "model/connect.h"
 #include "model/cp1252.h"
 
@@ -177,6 +179,39 @@ std::vector<std::string> PieceInfoLines(const std::string& piecePath, const TZef
   if (!info.empty()) return ReadInfoLines(info);
   if (const auto* set = AsA<TZefSet>(preview)) return InfoLinesFromText(set->GetInfoText());
   return {};
+}
+
+std::string PieceListEntry(const std::string& fileName, const std::vector<std::string>& infoLines) {
+  // Only info files laid out as the library builder and the import write them: description, kind, measures.
+  static const std::set<std::string> kinds = [] {
+    std::set<std::string> k = {"Eigenes Gleis", "Zubeh\xF6r"};
+    for (PieceKind kind : {PieceKind::Straight, PieceKind::Bumper, PieceKind::Flex, PieceKind::Curve,
+                           PieceKind::SwitchLeft, PieceKind::SwitchRight, PieceKind::ThreeWay,
+                           PieceKind::CurvedSwitchLeft, PieceKind::CurvedSwitchRight, PieceKind::Crossing,
+                           PieceKind::TurnTable, PieceKind::TransferTable})
+      k.insert(Utf8ToCp1252(PieceKindName(kind)));
+    return k;
+  }();
+  if (infoLines.size() < 2 || !kinds.count(infoLines[1])) return fileName;
+  const std::size_t dot = fileName.rfind('.');
+  std::string number = dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
+  // Lines after the kind: measures, then what an imported piece adds about its maker and routes.
+  std::string measures;
+  for (std::size_t i = 2; i < infoLines.size(); ++i) {
+    const std::string& line = infoLines[i];
+    if (line.rfind("Nummer: ", 0) == 0) {
+      if (line.size() > 8) number = line.substr(8);
+      continue;
+    }
+    if (line.empty() || line.rfind("Hersteller:", 0) == 0 || line.rfind("Ma\xDF" "stab:", 0) == 0 ||
+        line.rfind("Fahrweg", 0) == 0)
+      continue;
+    measures += ", " + line;
+  }
+  // Windows-1252 en dash between the parts.
+  std::string entry = number + " \x96 " + infoLines[1] + measures;
+  if (!infoLines[0].empty()) entry += " \x96 " + infoLines[0];
+  return entry;
 }
 
 }  // namespace zefkon

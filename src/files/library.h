@@ -43,6 +43,10 @@ std::string FindInfoFile(const std::string& piecePath);
 std::vector<std::string> ReadInfoLines(const std::string& infoPath);
 // An info text split at its commas; an empty text gives no line.
 std::vector<std::string> InfoLinesFromText(const std::string& text);
+// What the selection dialog lists for a piece (Windows-1252): its part number (the "Nummer:" line
+// of an imported piece, else the file stem), its kind and main measures, then its description:
+// "24188 – Gerade, Länge 188.30 mm – Gerades Gleis 188.3 mm". The file name when there are no lines.
+std::string PieceListEntry(const std::string& fileName, const std::vector<std::string>& infoLines);
 // The info list of the selection dialog: the info file's lines when there is one, else the info
 // text of the first object read from the piece file (preview may be null: then no line).
 std::vector<std::string> PieceInfoLines(const std::string& piecePath, const TZefObj* preview);

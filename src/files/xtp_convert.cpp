@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "files/xtp_routes.h"
 #include "model/connect.h"
 #include "model/cp1252.h"
 #include "model/drawing.h"
@@ -378,6 +379,20 @@ const char* ImportClassName(ImportClass c) {
   return "";
 }
 
+const char* ImportClassLabel(ImportClass c) {
+  switch (c) {
+    case ImportClass::Straight: return PieceKindName(PieceKind::Straight);
+    case ImportClass::Curve: return PieceKindName(PieceKind::Curve);
+    case ImportClass::Bumper: return PieceKindName(PieceKind::Bumper);
+    case ImportClass::Switch: return "Weiche";
+    case ImportClass::CSwitch: return "Bogenweiche";
+    case ImportClass::DSwitch: return PieceKindName(PieceKind::ThreeWay);
+    case ImportClass::Cross: return PieceKindName(PieceKind::Crossing);
+    case ImportClass::OwnTrack: return "Eigenes Gleis";
+  }
+  return "";
+}
+
 double GaugeOfScale(const std::string& scale) {
   // Track gauge in mm of the scales the collection uses.
   static const std::map<std::string, double> gauges = {
@@ -424,6 +439,11 @@ bool ConvertTrack(const XtpDefinition& def, const std::string& stem, ConvertedTr
   const TrackDrawing d = DrawingForScale(def.scale);
   const std::string label = LabelText(def, stem);
 
+  // The first class whose ends are the file's and whose routes are the file's wins; a crossing
+  // is entered so that its angle is the one makers give (30°, not its supplement 150°).
+  std::string refused;
+  bool refusedAtWrongEnd = false;
+  ConvertedTrack wide;
   for (std::size_t start = 0; start < ends.size() && ends.size() <= 4; ++start) {
     const Frame f{ends[start].x, ends[start].y, ends[start].angle};
     std::vector<PieceEnd> seen, others;
@@ -451,24 +471,67 @@ bool ConvertTrack(const XtpDefinition& def, const std::string& stem, ConvertedTr
       std::unique_ptr<TZefTrackSet> piece = BuildPiece(d, row);
       Fit fit;
       if (!piece || !Matches(*piece, seen, fit)) continue;
-      out.piece = std::move(piece);
-      out.cls = cls;
-      out.row = row;
-      out.endDistance = fit.distance;
-      out.endAngle = fit.angle;
-      out.info = RowInfoLines(row);
-      for (std::string& line : MakerLines(def)) out.info.push_back(std::move(line));
+      double deviation = 0;
+      bool byTitle = false;
+      const std::string why = RouteMismatch(def, start, *piece, deviation, &byTitle);
+      if (!why.empty()) {
+        // A class entered at the wrong end says least about why the piece is its own.
+        const bool wrongEnd = why.rfind("die Weiche begänne", 0) == 0;
+        if (refused.empty() || (refusedAtWrongEnd && !wrongEnd)) {
+          refused = std::string(PieceKindName(row.kind)) + " passt nicht: " + why;
+          refusedAtWrongEnd = wrongEnd;
+        }
+        continue;
+      }
+      ConvertedTrack found;
+      found.piece = std::move(piece);
+      found.cls = cls;
+      found.row = row;
+      found.start = start;
+      found.endDistance = fit.distance;
+      found.endAngle = fit.angle;
+      found.routeDeviation = deviation;
+      found.info = RowInfoLines(row);
+      for (std::string& line : MakerLines(def)) found.info.push_back(std::move(line));
+      found.decision = std::string(PieceKindName(row.kind)) + ": Enden und Fahrwege wie in der Datei (Mitte bis " +
+                       FormatNumber(deviation) + " mm daneben" +
+                       (byTitle ? ", Maße wie im Titel, die Stücke der Datei sind genähert" : "") + ")";
+      if (cls == ImportClass::Cross && row.W > 90 + 1e-9) {
+        if (!wide.piece) wide = std::move(found);
+        continue;
+      }
+      out = std::move(found);
       return true;
     }
   }
+  if (wide.piece) {
+    out = std::move(wide);
+    return true;
+  }
 
-  // No class puts every end in place: a piece of its own, its first end at the origin.
-  const Frame f{ends[0].x, ends[0].y, ends[0].angle};
+  // No class is the file's piece: a piece of its own with the file's rails and all of its routes.
+  std::vector<XtpRoute> routes;
+  std::string routeFault;
+  if (!RoutesOf(def, routes, routeFault)) routes.clear();
+  // Entered where most routes begin: a turnout at its points, whatever the file's order of ends.
+  std::vector<int> degree(ends.size(), 0);
+  for (const XtpRoute& r : routes)
+    for (int e : {r.from, r.to})
+      if (e >= 0) degree[static_cast<std::size_t>(e)] += 1;
+  const std::size_t first =
+      static_cast<std::size_t>(std::max_element(degree.begin(), degree.end()) - degree.begin());
+  std::vector<std::size_t> order = {first};
+  for (std::size_t i = 0; i < ends.size(); ++i)
+    if (i != first) order.push_back(i);
+  std::vector<int> number(ends.size(), 0);  // the piece's end number of a file end, from 1
+  for (std::size_t k = 0; k < order.size(); ++k) number[order[k]] = static_cast<int>(k) + 1;
+
+  const Frame f{ends[first].x, ends[first].y, ends[first].angle};
   auto piece = std::make_unique<TZefOwnTrack>(d.SleeperWidth, d.SleeperLength, d.SleeperSpacing, d.TrackWidth,
                                               d.RailWidth);
   double cx = 0, cy = 0;
-  for (const PieceEnd& e : ends) {
-    const PieceEnd s = f.End(e);
+  for (std::size_t i : order) {
+    const PieceEnd s = f.End(ends[i]);
     piece->AddItem(std::make_unique<TZefConnect>(nullptr, s.x, s.y, d.BarLength, s.angle, nullptr));
     cx += s.x / static_cast<double>(ends.size());
     cy += s.y / static_cast<double>(ends.size());
@@ -477,8 +540,23 @@ bool ConvertTrack(const XtpDefinition& def, const std::string& stem, ConvertedTr
   if (!AddOwnDrawing(*piece, def, f, d, reason)) return false;
   out.piece = std::move(piece);
   out.cls = ImportClass::OwnTrack;
+  out.start = first;
   out.info = {Utf8(def.description), "Eigenes Gleis", std::to_string(ends.size()) + " Anschlüsse"};
+  // The plan format gives a piece of its own no routes: they stay with its description, by its end numbers.
+  for (const XtpRoute& r : routes) {
+    int a = r.from < 0 ? 0 : number[static_cast<std::size_t>(r.from)];
+    int b = r.to < 0 ? 0 : number[static_cast<std::size_t>(r.to)];
+    if (a == 0 || (b != 0 && b < a)) std::swap(a, b);
+    out.info.push_back("Fahrweg " + (r.name.empty() ? std::string() : "\"" + r.name + "\" ") + std::to_string(a) + "–" +
+                       (b == 0 ? std::string("offen") : std::to_string(b)));
+  }
   for (std::string& line : MakerLines(def)) out.info.push_back(std::move(line));
+  if (!routeFault.empty())
+    out.decision = "Eigenes Gleis: " + routeFault;
+  else if (!refused.empty())
+    out.decision = "Eigenes Gleis: " + refused;
+  else
+    out.decision = "Eigenes Gleis: keine Gleisklasse hat seine Enden";
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Turns parameter-file definitions into library pieces: the track class that reproduces the ends, or a piece of its own.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,8 @@ inline constexpr double kMmPerInch = 25.4;
 // Which class a definition became.
 enum class ImportClass { Straight, Curve, Bumper, Switch, CSwitch, DSwitch, Cross, OwnTrack };
 inline constexpr int kImportClassCount = 8;
-const char* ImportClassName(ImportClass c);  // the class name, "TZefStraight" ...
+const char* ImportClassName(ImportClass c);   // the class name, "TZefStraight" ...
+const char* ImportClassLabel(ImportClass c);  // what a user reads: "Gerade", "Eigenes Gleis" ...
 
 // Gauge of a scale as the files name it ("HO", "N", "On30", ...); 0 when the scale is unknown.
 double GaugeOfScale(const std::string& scale);
@@ -43,11 +45,16 @@ struct ConvertedTrack {
   PieceRow row;                    // the dimensions, when one of the track classes took it
   double endDistance = 0;          // the largest distance between an end and the class's (mm)
   double endAngle = 0;             // and between their directions (degrees)
+  double routeDeviation = 0;       // how far the class's centre line strays from the file's segments (mm)
+  std::size_t start = 0;           // the definition's end that became the piece's first end
+  std::string decision;            // German, UTF-8: the kind and the rule that decided it
   std::vector<std::string> info;   // the info file's lines, UTF-8
 };
 
 // The track piece of a TURNOUT definition named stem (its file stem; the name label shows
-// the part number). False with a German reason when the definition cannot be a piece.
+// the part number): a track class only when its ends and its routes are the file's (see
+// RouteMismatch), otherwise a piece of its own whose info lines list the file's routes.
+// False with a German reason when the definition cannot be a piece.
 bool ConvertTrack(const XtpDefinition& def, const std::string& stem, ConvertedTrack& out, std::string& reason);
 
 // The accessory of a STRUCTURE definition: a plain set of drawing objects, true to size.

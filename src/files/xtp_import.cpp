@@ -125,6 +125,7 @@ void XtpImportSummary::Add(const XtpImportSummary& o) {
   folders.insert(folders.end(), o.folders.begin(), o.folders.end());
   for (const std::string& m : o.messages) Message(m);
   unlisted += o.unlisted;
+  decisions.insert(decisions.end(), o.decisions.begin(), o.decisions.end());
 }
 
 std::string LibraryNameFor(const std::string& contents, const std::string& fileName) {
@@ -242,6 +243,8 @@ void ConvertXtp(const XtpFile& file, const std::string& fileName, XtpLibraryFile
     out.tracks.push_back({stem + ".TXT", std::move(text)});
     summary.pieces += 1;
     summary.perClass[static_cast<std::size_t>(track.cls)] += 1;
+    summary.decisions.push_back(fileName + ", Zeile " + std::to_string(def.line) + ", \"" + Cp1252ToUtf8(number) +
+                                "\": " + track.decision);
   }
   if (!closing.rows.empty()) out.tracks.push_back({"LIBRARY.INI", ClosingListText(closing)});
 }
@@ -280,7 +283,10 @@ bool ImportXtpFile(const std::string& path, const std::string& trackDir, const s
     wrote = true;
   };
   write(trackDir, lib.tracks, mine.pieces);
-  if (mine.pieces == 0) mine.perClass = {};
+  if (mine.pieces == 0) {
+    mine.perClass = {};
+    mine.decisions.clear();
+  }
   if (!symbolDir.empty()) write(symbolDir, lib.symbols, mine.symbols);
   summary.Add(mine);
   return wrote;

@@ -24,6 +24,8 @@ struct XtpImportSummary {
   std::vector<std::string> folders;   // library folders written
   std::vector<std::string> messages;  // German: what was left out and why, failures (the first kXtpMaxMessages)
   int unlisted = 0;                   // messages beyond those, only counted
+  // German, one per track piece written: file, line, part number, its kind and the rule that decided it.
+  std::vector<std::string> decisions;
   void Add(const XtpImportSummary& other);
   void Message(std::string text) { AddXtpMessage(messages, unlisted, std::move(text)); }
 };

@@ -15,9 +15,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "config/program_folder.h"
 #include "files/folder_removal.h"
+#include "files/library.h"
+#include "model/cp1252.h"
 #include "ui/preview_widgets.h"
 #include "ui/qt_canvas.h"
 
@@ -41,6 +44,10 @@ TBibselDlg::TBibselDlg(QWidget* parent) : QDialog(parent) {
   files_->setObjectName("TrackListBox");
   files_->setToolTip("Erlaubt die Auswahl der Symbole");
   files_->setTextElideMode(Qt::ElideNone);
+  // An entry (part number, kind, measures, description) wraps at the list's width rather than being cut.
+  files_->setWordWrap(true);
+  files_->setResizeMode(QListView::Adjust);
+  files_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // Moving through the list with the keys previews as clicking does.
   connect(files_, &QListWidget::currentRowChanged, this, [this](int row) { FileChosen(row); });
   connect(files_, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
@@ -196,7 +203,18 @@ void TBibselDlg::ListFolder(const std::string& folder) {
   paths_ = ListFilesWithExtension(folder, ".sym");
   QStringList names;
   names.reserve(static_cast<int>(paths_.size()));
-  for (const std::string& p : paths_) names << FromLocalPath(p).section('/', -1);
+  // Each piece by its part number, kind and main measures from its info file, not by its file name
+  // alone; the info files are listed once (a folder may hold thousands of pieces).
+  std::map<std::string, std::string> infos;
+  for (std::string& p : ListFilesWithExtension(folder, ".txt")) {
+    const std::string stem = std::filesystem::path(p).stem().string();
+    infos.emplace(AsciiLower(stem), std::move(p));
+  }
+  for (const std::string& p : paths_) {
+    const QString file = FromLocalPath(p).section('/', -1);
+    const auto info = infos.find(AsciiLower(std::filesystem::path(p).stem().string()));
+    names << (info == infos.end() ? file : FromCp1252(PieceListEntry(ToCp1252(file), ReadInfoLines(info->second))));
+  }
   const QSignalBlocker quiet(files_);
   files_->clear();
   files_->addItems(names);

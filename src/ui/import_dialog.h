@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -25,6 +26,8 @@ class TImportDlg : public QDialog {
   void ShowFolder(const std::string& folder);
   // Shows only the files with a definition of that scale; an empty scale shows all.
   void SetScale(const QString& scale);
+  // Shows only the files whose listed name holds text (any case); empty text shows all.
+  void SetSearch(const QString& text);
   // Converts the ticked files that are shown, with the progress bar, then shows the summary.
   // "Anhalten" (or closing the dialog) stops it after the file being converted.
   void Import();
@@ -38,10 +41,12 @@ class TImportDlg : public QDialog {
   void TickShown(bool on);
   void UpdateButtons();
   void SetBusy(bool busy);
+  void ApplyFilter();
 
   std::string trackDir_, symbolDir_, folder_;
   QLabel* folderLabel_;
   QComboBox* scales_;
+  QLineEdit* search_;
   QTreeWidget* files_;
   QProgressBar* progress_;
   QPlainTextEdit* summaryText_;
@@ -52,7 +57,8 @@ class TImportDlg : public QDialog {
   bool busy_ = false, stopRequested_ = false;
 };
 
-// The German summary shown after an import: counts, classes, folders and what was skipped.
-std::string ImportSummaryText(const XtpImportSummary& s, std::size_t maxMessages = 200);
+// The German summary shown after an import: counts by kind, folders, what was skipped, and at most
+// maxDetails lines of what each piece became and why.
+std::string ImportSummaryText(const XtpImportSummary& s, std::size_t maxMessages = 200, std::size_t maxDetails = 2000);
 
 }  // namespace zefkon

@@ -57,20 +57,24 @@ TEST(ToolLibrary, ImportPrintsTheSummaryAndFailsWhenNothingImports) {
   ScratchFolder dir;
   WriteBytes(dir / "good.xtp",
              "CONTENTS Test H0\r\nTURNOUT HO \"M\tStraight\t100\"\r\n\tE 0 0 270\r\n\tE 3.937008 0 90\r\n"
-             "\tS 0 0 0 0 3.937008 0\r\n\tEND\r\nTURNOUT HO \"M\tBroken\tB\"\r\n\tE 0 x 270\r\n\tEND\r\n");
+             "\tS 0 0 0 0 3.937008 0\r\n\tP \"Normal\" 1\r\n\tEND\r\nTURNOUT HO \"M\tBroken\tB\"\r\n\tE 0 x 270\r\n"
+             "\tEND\r\n");
   WriteBytes(dir / "bad.xtp", "CONTENTS nichts\r\n");
   const std::string out = dir / "stdout.txt";
   std::string err;
   const std::string command = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(ZEFKON_TOOL) + "' import '" +
-                              dir / "good.xtp" + "' '" + dir / "bad.xtp" + "' --into '" + dir / "LIB" + "' >'" +
+                              dir / "good.xtp" + "' '" + dir / "bad.xtp" + "' --into '" + dir / "LIB" + "' --detail >'" +
                               out + "' 2>'" + dir / "err.txt" + "'";
   const int status = std::system(command.c_str());
   err = ReadBytes(dir / "err.txt");
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << err;
-  EXPECT_EQ(err, "good.xtp, Zeile 8: Das Gleis \"B\" (ab Zeile 7) wird übersprungen: ein Gleisende braucht x, y und Winkel.\n");
+  EXPECT_EQ(err, "good.xtp, Zeile 9: Das Gleis \"B\" (ab Zeile 8) wird übersprungen: ein Gleisende braucht x, y und Winkel.\n");
   const std::string summary = ReadBytes(out);
-  EXPECT_NE(summary.find("Dateien: 2\nBibliotheken: 1\nGleise: 1\n  TZefStraight   1\nZubehör: 0\nÜbersprungen: 1\n"),
+  EXPECT_NE(summary.find("Dateien: 2\nBibliotheken: 1\nGleise: 1\n  Gerade: 1\nZubehör: 0\nÜbersprungen: 1\n"),
             std::string::npos)
+      << summary;
+  // --detail: what each piece became and the rule that decided it.
+  EXPECT_NE(summary.find("good.xtp, Zeile 2, \"100\": Gerade: Enden und Fahrwege wie in der Datei"), std::string::npos)
       << summary;
   EXPECT_TRUE(fs::exists(dir / "LIB/Test_H0/100.sym"));
 

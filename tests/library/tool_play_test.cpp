@@ -116,9 +116,9 @@ TEST(ToolPlay, ImportedPiecesAreLaidJoinedAndCloseAGap) {
   WriteBytes(dir / "in/test.xtp",
              "CONTENTS Test H0\r\n"
              "TURNOUT HO \"M\tGerade 230.93\tG231\"\r\n\tE 0 0 270\r\n\tE 9.091732 0 90\r\n"
-             "\tS 0 0 0 0 9.091732 0\r\n\tEND\r\n"
+             "\tS 0 0 0 0 9.091732 0\r\n\tP \"Normal\" 1\r\n\tEND\r\n"
              "TURNOUT HO \"M\tGerade 119\tG119\"\r\n\tE 0 0 270\r\n\tE 4.685039 0 90\r\n"
-             "\tS 0 0 0 0 4.685039 0\r\n\tEND\r\n"
+             "\tS 0 0 0 0 4.685039 0\r\n\tP \"Normal\" 1\r\n\tEND\r\n"
              "TURNOUT HO \"M\tWye\tY1\"\r\n\tE 0 0 270\r\n"
              "\tE 5.094863 0.670751 75\r\n\tE 5.094863 -0.670751 105\r\n"
              "\tC 0 0 19.685 0 19.685 180 -15\r\n\tC 0 0 19.685 0 -19.685 0 15\r\n\tEND\r\n");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "files/library.h"
 #include "files/xtp_import.h"
+#include "files/xtp_routes.h"
 #include "library_test_support.h"
 #include "model/connect.h"
 #include "model/drawing.h"
@@ -48,6 +50,12 @@ std::string ArcEnd(double r, double sweepDeg) {
   const double s = Rad(sweepDeg);
   return E(r * std::sin(s), r * (1 - std::cos(s)), 180 + sweepDeg);
 }
+// The track arc from (x, 0) along +X with radius r turning through sweepDeg (left for positive values).
+std::string Arc(double r, double sweepDeg, double x = 0) {
+  return r > 0 ? C(r, x, r, 180 - sweepDeg, sweepDeg) : C(-r, x, r, 0, -sweepDeg);
+}
+// A route line: the segments (from 1) in groups, 0 between two routes.
+std::string P(const char* name, const std::string& segments) { return "\tP \"" + std::string(name) + "\" " + segments + "\r\n"; }
 
 XtpDefinition Definition(const std::string& body, const std::string& scale = "HO") {
   const XtpFile f = ReadXtp("TURNOUT " + scale + " \"Maker\tTest piece\tT1\"\r\n" + body + "\tEND\r\n", "t.xtp");
@@ -55,26 +63,55 @@ XtpDefinition Definition(const std::string& body, const std::string& scale = "HO
   return f.definitions.empty() ? XtpDefinition{} : f.definitions.front();
 }
 
+// The routes a piece's info lines list, "Fahrweg ..." lines only.
+std::vector<std::string> RouteLines(const ConvertedTrack& t) {
+  std::vector<std::string> out;
+  for (const std::string& line : t.info)
+    if (line.rfind("Fahrweg", 0) == 0) out.push_back(line);
+  return out;
+}
+
 struct ClassCase {
   const char* name;
   std::string body;
   ImportClass expected;
   double L, R, W;  // the row's main dimensions, where the class has them
+  int start;       // the definition's end that becomes the piece's first end; -1: any
+  std::vector<std::string> routes;  // of a piece of its own, as its info lines list them
 };
 
 class XtpClass : public ::testing::TestWithParam<ClassCase> {};
 
-TEST_P(XtpClass, DefinitionBecomesTheClassThatReproducesItsEnds) {
+TEST_P(XtpClass, DefinitionBecomesTheClassThatRunsItsRoutes) {
   const ClassCase& c = GetParam();
+  const XtpDefinition def = Definition(c.body);
   ConvertedTrack t;
   std::string reason;
-  ASSERT_TRUE(ConvertTrack(Definition(c.body), "T1", t, reason)) << reason;
-  EXPECT_EQ(ImportClassName(t.cls), std::string(ImportClassName(c.expected)));
+  ASSERT_TRUE(ConvertTrack(def, "T1", t, reason)) << reason;
+  EXPECT_EQ(ImportClassName(t.cls), std::string(ImportClassName(c.expected))) << t.decision;
   ASSERT_TRUE(t.piece);
-  EXPECT_EQ(t.piece->EndCount(), static_cast<int>(std::count(c.body.begin(), c.body.end(), 'E')));
-  if (c.expected == ImportClass::OwnTrack) return;
+  EXPECT_EQ(t.piece->EndCount(), static_cast<int>(def.ends.size()));
+  if (c.start >= 0) {
+    EXPECT_EQ(t.start, static_cast<std::size_t>(c.start));
+  }
+  // Every piece says which rule decided it.
+  const std::string kind =
+      t.cls == ImportClass::OwnTrack ? "Eigenes Gleis: " : std::string(PieceKindName(t.row.kind)) + ": ";
+  EXPECT_EQ(t.decision.rfind(kind, 0), 0u) << t.decision;
+  if (c.expected == ImportClass::OwnTrack) {
+    EXPECT_EQ(RouteLines(t), c.routes);
+    // The first end is where the most routes begin.
+    const TZefConnect* first = t.piece->FirstEnd();
+    EXPECT_NEAR(first->X, 0, 1e-9);
+    EXPECT_NEAR(first->Angle, 0, 1e-9);
+    return;
+  }
+  EXPECT_TRUE(RouteLines(t).empty());
   EXPECT_LE(t.endDistance, kEndTolerance);
   EXPECT_LE(t.endAngle, kAngleToleranceDeg);
+  double deviation = 0;
+  EXPECT_EQ(RouteMismatch(def, t.start, *t.piece, deviation), "");
+  EXPECT_LE(deviation, kRouteTolerance);
   if (c.L > 0) {
     EXPECT_NEAR(t.row.L, c.L, 1e-3);
   }
@@ -87,38 +124,131 @@ TEST_P(XtpClass, DefinitionBecomesTheClassThatReproducesItsEnds) {
 }
 
 const double kH = 188.3 / 2, kA = Rad(22.5);
+// A crossing of two 188.3 mm straights at 22.5 degrees: ends, then the two straights as segments 1 and 2.
+const std::string kCrossingEnds = E(0, 0, 0) + E(188.3, 0, 180) + E(kH - kH * std::cos(kA), -kH * std::sin(kA), 22.5) +
+                                  E(kH + kH * std::cos(kA), kH * std::sin(kA), 202.5);
+const std::string kCrossingTracks =
+    S(0, 0, 188.3, 0) + S(kH - kH * std::cos(kA), -kH * std::sin(kA), kH + kH * std::cos(kA), kH * std::sin(kA));
+// The slip curve from end 1 of that crossing to its end 4: an arc that turns by the crossing angle.
+const double kSlipRadius = kH / std::tan(kA / 2);
+// A turnout: straight 188.3 mm, arc 437.5 mm through 24.28 degrees.
+const std::string kTurnoutTracks = S(0, 0, 188.3, 0) + Arc(437.5, 24.28) + P("Normal", "1") + P("Abzweig", "2");
+// A curved turnout: inner arc 360 mm through 30 degrees, outer the same arc 77.5 mm further on.
+const std::string kCurvedTurnoutTracks =
+    Arc(360, 30) + S(0, 0, 77.5, 0) + Arc(360, 30, 77.5) + P("Innen", "1") + P("Aussen", "2 3");
+const std::string kCurvedTurnoutOuterEnd = E(77.5 + 360 * std::sin(Rad(30)), 360 * (1 - std::cos(Rad(30))), 210);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, XtpClass,
     ::testing::Values(
-        ClassCase{"Straight", E(0, 0, 0) + E(100, 0, 180) + S(0, 0, 100, 0), ImportClass::Straight, 100, 0, 0},
+        ClassCase{"Straight", E(0, 0, 0) + E(100, 0, 180) + S(0, 0, 100, 0) + P("Normal", "1"), ImportClass::Straight,
+                  100, 0, 0, -1, {}},
         // Ends 0.04 mm off the line are still a straight; 0.06 mm off, or 0.02 degrees turned, are not.
-        ClassCase{"StraightWithin", E(0, 0, 0) + E(100, 0.04, 180) + S(0, 0, 100, 0), ImportClass::Straight, 100, 0, 0},
-        ClassCase{"StraightOffBy006", E(0, 0, 0) + E(100, 0.06, 180) + S(0, 0, 100, 0), ImportClass::OwnTrack, 0, 0, 0},
-        ClassCase{"StraightTurned", E(0, 0, 0) + E(100, 0, 180.02) + S(0, 0, 100, 0), ImportClass::OwnTrack, 0, 0, 0},
-        ClassCase{"CurveLeft", E(0, 0, 0) + ArcEnd(360, 30), ImportClass::Curve, 0, 360, 30},
+        ClassCase{"StraightWithin", E(0, 0, 0) + E(100, 0.04, 180) + S(0, 0, 100, 0) + P("Normal", "1"),
+                  ImportClass::Straight, 100, 0, 0, -1, {}},
+        ClassCase{"StraightOffBy006", E(0, 0, 0) + E(100, 0.06, 180) + S(0, 0, 100, 0) + P("Normal", "1"),
+                  ImportClass::OwnTrack, 0, 0, 0, 0, {"Fahrweg \"Normal\" 1–2"}},
+        ClassCase{"StraightTurned", E(0, 0, 0) + E(100, 0, 180.02) + S(0, 0, 100, 0) + P("Normal", "1"),
+                  ImportClass::OwnTrack, 0, 0, 0, 0, {"Fahrweg \"Normal\" 1–2"}},
+        // Ends alone make a straight, but a file without routes says nothing a class could run.
+        ClassCase{"StraightWithoutRoutes", E(0, 0, 0) + E(100, 0, 180) + S(0, 0, 100, 0), ImportClass::OwnTrack, 0, 0,
+                  0, 0, {}},
+        ClassCase{"CurveLeft", E(0, 0, 0) + ArcEnd(360, 30) + Arc(360, 30) + P("Normal", "1"), ImportClass::Curve, 0,
+                  360, 30, -1, {}},
         // A curve the file draws turning right is the same piece entered from its other end.
-        ClassCase{"CurveRight", E(0, 0, 0) + ArcEnd(-360, -30), ImportClass::Curve, 0, 360, 30},
-        ClassCase{"Bumper", E(0, 0, 0) + S(0, 0, 50, 0), ImportClass::Bumper, 50, 0, 0},
-        ClassCase{"SwitchLeft", E(0, 0, 0) + E(188.3, 0, 180) + ArcEnd(437.5, 24.28), ImportClass::Switch, 188.3, 437.5,
-                  24.28},
-        ClassCase{"SwitchRight", ArcEnd(-437.5, -24.28) + E(0, 0, 0) + E(188.3, 0, 180), ImportClass::Switch, 188.3,
-                  437.5, 24.28},
-        ClassCase{"CurvedSwitch",
-                  E(0, 0, 0) + ArcEnd(360, 30) +
-                      E(77.5 + 360 * std::sin(Rad(30)), 360 * (1 - std::cos(Rad(30))), 210),
-                  ImportClass::CSwitch, 77.5, 360, 30},
-        ClassCase{"ThreeWay", E(0, 0, 0) + E(188.3, 0, 180) + ArcEnd(437.5, 24.28) + ArcEnd(-437.5, -24.28),
-                  ImportClass::DSwitch, 188.3, 437.5, 24.28},
-        ClassCase{"Crossing",
-                  E(0, 0, 0) + E(188.3, 0, 180) + E(kH - kH * std::cos(kA), -kH * std::sin(kA), 22.5) +
-                      E(kH + kH * std::cos(kA), kH * std::sin(kA), 202.5),
-                  ImportClass::Cross, 188.3, 0, 22.5},
+        ClassCase{"CurveRight", E(0, 0, 0) + ArcEnd(-360, -30) + Arc(-360, -30) + P("Normal", "1"),
+                  ImportClass::Curve, 0, 360, 30, 1, {}},
+        ClassCase{"Bumper", E(0, 0, 0) + S(0, 0, 50, 0) + P("Normal", "1"), ImportClass::Bumper, 50, 0, 0, 0, {}},
+        ClassCase{"SwitchLeft", E(0, 0, 0) + E(188.3, 0, 180) + ArcEnd(437.5, 24.28) + kTurnoutTracks,
+                  ImportClass::Switch, 188.3, 437.5, 24.28, 0, {}},
+        ClassCase{"SwitchRight",
+                  ArcEnd(-437.5, -24.28) + E(0, 0, 0) + E(188.3, 0, 180) + S(0, 0, 188.3, 0) + Arc(-437.5, -24.28) +
+                      P("Normal", "1") + P("Abzweig", "2"),
+                  ImportClass::Switch, 188.3, 437.5, 24.28, 1, {}},
+        // The file lists the straight route's far end first: from there the ends alone also fit a
+        // hairpin of a few millimetres' radius turning back by 168 degrees, which is no turnout.
+        ClassCase{"SwitchFromTheHeel", E(188.3, 0, 180) + E(0, 0, 0) + ArcEnd(437.5, 24.28) + kTurnoutTracks,
+                  ImportClass::Switch, 188.3, 437.5, 24.28, 1, {}},
+        // A route that stops short of the diverging end's curve runs elsewhere than any class's.
+        ClassCase{"SwitchWithKinkedRoute",
+                  E(0, 0, 0) + E(188.3, 0, 180) + ArcEnd(437.5, 24.28) + S(0, 0, 188.3, 0) +
+                      S(0, 0, 437.5 * std::sin(Rad(24.28)), 437.5 * (1 - std::cos(Rad(24.28)))) + P("Normal", "1") +
+                      P("Abzweig", "2"),
+                  ImportClass::OwnTrack, 0, 0, 0, 0, {"Fahrweg \"Normal\" 1–2", "Fahrweg \"Abzweig\" 1–3"}},
+        ClassCase{"CurvedSwitch", E(0, 0, 0) + ArcEnd(360, 30) + kCurvedTurnoutOuterEnd + kCurvedTurnoutTracks,
+                  ImportClass::CSwitch, 77.5, 360, 30, 0, {}},
+        ClassCase{"CurvedSwitchFromAnExit", kCurvedTurnoutOuterEnd + ArcEnd(360, 30) + E(0, 0, 0) + kCurvedTurnoutTracks,
+                  ImportClass::CSwitch, 77.5, 360, 30, 2, {}},
+        ClassCase{"ThreeWay",
+                  E(0, 0, 0) + E(188.3, 0, 180) + ArcEnd(437.5, 24.28) + ArcEnd(-437.5, -24.28) + kTurnoutTracks +
+                      Arc(-437.5, -24.28) + P("Rechts", "3"),
+                  ImportClass::DSwitch, 188.3, 437.5, 24.28, 0, {}},
+        ClassCase{"Crossing", kCrossingEnds + kCrossingTracks + P("Normal", "1 0 2"), ImportClass::Cross, 188.3, 0,
+                  22.5, -1, {}},
+        // The mirror image: from its first end the crossing turns by 157.5 degrees; makers say 22.5.
+        ClassCase{"CrossingMirrored",
+                  E(0, 0, 0) + E(188.3, 0, 180) + E(kH - kH * std::cos(kA), kH * std::sin(kA), -22.5) +
+                      E(kH + kH * std::cos(kA), -kH * std::sin(kA), 157.5) + S(0, 0, 188.3, 0) +
+                      S(kH - kH * std::cos(kA), kH * std::sin(kA), kH + kH * std::cos(kA), -kH * std::sin(kA)) +
+                      P("Normal", "1 0 2"),
+                  ImportClass::Cross, 188.3, 0, 22.5, -1, {}},
+        // Square: its ends also fit a three-way turnout with quarter-circle arcs of half its length.
+        ClassCase{"Crossing90",
+                  E(0, 0, 0) + E(100, 0, 180) + E(50, -50, 90) + E(50, 50, 270) + S(0, 0, 100, 0) + S(50, -50, 50, 50) +
+                      P("Normal", "1 0 2"),
+                  ImportClass::Cross, 100, 0, 90, -1, {}},
+        // A single slip: the crossing's two routes and a slip curve from end 1 to end 4.
+        ClassCase{"SingleSlip",
+                  kCrossingEnds + kCrossingTracks + Arc(kSlipRadius, 22.5) + P("Normal", "1 0 2") + P("Bogen", "3"),
+                  ImportClass::OwnTrack, 0, 0, 0, 0,
+                  {"Fahrweg \"Normal\" 1–2", "Fahrweg \"Normal\" 3–4", "Fahrweg \"Bogen\" 1–4"}},
         // Two arcs to either side and no straight route: no class has that shape.
-        ClassCase{"Wye", E(0, 0, 0) + ArcEnd(500, 15) + ArcEnd(-500, -15) + C(500, 0, 500, 180, -15),
-                  ImportClass::OwnTrack, 0, 0, 0},
-        ClassCase{"SCurve", E(0, 0, 0) + E(100, 20, 180) + S(0, 0, 100, 20), ImportClass::OwnTrack, 0, 0, 0}),
+        ClassCase{"Wye",
+                  E(0, 0, 0) + ArcEnd(500, 15) + ArcEnd(-500, -15) + Arc(500, 15) + Arc(-500, -15) + P("Links", "1") +
+                      P("Rechts", "2"),
+                  ImportClass::OwnTrack, 0, 0, 0, 0, {"Fahrweg \"Links\" 1–2", "Fahrweg \"Rechts\" 1–3"}},
+        // Entered where both its routes begin, whatever the file's order.
+        ClassCase{"WyeFromAnExit",
+                  ArcEnd(500, 15) + E(0, 0, 0) + ArcEnd(-500, -15) + Arc(500, 15) + Arc(-500, -15) + P("Links", "1") +
+                      P("Rechts", "2"),
+                  ImportClass::OwnTrack, 0, 0, 0, 1, {"Fahrweg \"Links\" 1–2", "Fahrweg \"Rechts\" 1–3"}},
+        ClassCase{"SCurve", E(0, 0, 0) + E(100, 20, 180) + S(0, 0, 100, 20) + P("Normal", "1"), ImportClass::OwnTrack,
+                  0, 0, 0, 0, {"Fahrweg \"Normal\" 1–2"}}),
     [](const ::testing::TestParamInfo<ClassCase>& i) { return std::string(i.param.name); });
+
+// A file whose segments only approximate its turnout (the diverging route as two chords, 2.4 mm
+// inside the arc) keeps the class only when its title names the class's radius and angle.
+TEST(XtpClassByTitle, SegmentsFurtherOffThanHalfAMillimetreNeedTheTitlesMeasures) {
+  const double r = 437.5, w = 24.28;
+  const double mx = r * std::sin(Rad(w / 2)), my = r * (1 - std::cos(Rad(w / 2)));
+  const double ex = r * std::sin(Rad(w)), ey = r * (1 - std::cos(Rad(w)));
+  const std::string body = E(0, 0, 0) + E(188.3, 0, 180) + ArcEnd(r, w) + S(0, 0, 188.3, 0) + S(0, 0, mx, my) +
+                           S(mx, my, ex, ey) + P("Normal", "1") + P("Abzweig", "2 3");
+  const struct {
+    const char* title;
+    ImportClass expected;
+  } cases[] = {
+      {"Left Turnout 188.3mm R2=437.5mm 24.28\xB0", ImportClass::Switch},
+      {"Weiche links R 437,5 24,28 Grad", ImportClass::Switch},
+      {"Left Turnout", ImportClass::OwnTrack},
+      {"Left Turnout R500mm 24.28\xB0", ImportClass::OwnTrack},  // the title's radius is not the class's
+      {"Left Turnout R437.5mm 15d", ImportClass::OwnTrack},
+  };
+  for (const auto& c : cases) {
+    const XtpFile f = ReadXtp("TURNOUT HO \"Maker\t" + std::string(c.title) + "\tT1\"\r\n" + body + "\tEND\r\n", "t.xtp");
+    ASSERT_EQ(f.definitions.size(), 1u);
+    ConvertedTrack t;
+    std::string reason;
+    ASSERT_TRUE(ConvertTrack(f.definitions[0], "T1", t, reason)) << reason;
+    EXPECT_EQ(t.cls, c.expected) << c.title << ": " << t.decision;
+    if (c.expected == ImportClass::OwnTrack) {
+      EXPECT_NE(t.decision.find("liegt bis 2."), std::string::npos) << t.decision;
+      EXPECT_EQ(RouteLines(t).size(), 2u);
+    } else {
+      EXPECT_NE(t.decision.find("Maße wie im Titel"), std::string::npos) << t.decision;
+    }
+  }
+}
 
 TEST(XtpOwnTrack, CarriesItsEndsAndRailsAsChordsWithinATenthOfAMillimetre) {
   // A wye: the arcs run from the origin, to the left round (0, 500) and to the right round (0, -500).
@@ -222,10 +352,10 @@ TEST(XtpNames, NeverChooseAPathAndStayShortAndUnique) {
 const std::string kSmallFile =
     "CONTENTS Test-Gleis H0\r\n"
     "TURNOUT HO \"Maker\tStraight 100\t100\"\r\n" +
-    E(0, 0, 0) + E(100, 0, 180) + S(0, 0, 100, 0) +
+    E(0, 0, 0) + E(100, 0, 180) + S(0, 0, 100, 0) + P("Normal", "1") +
     "\tEND\r\n"
     "TURNOUT HO \"Maker\tCurve R360\t360\"\r\n" +
-    E(0, 0, 0) + ArcEnd(360, 30) +
+    E(0, 0, 0) + ArcEnd(360, 30) + Arc(360, 30) + P("Normal", "1") +
     "\tEND\r\n"
     "STRUCTURE HO \"Maker\tShed\tS/1\"\r\n"
     "\tL 0 0 0 0 1 1\r\n"
@@ -405,8 +535,10 @@ TEST(XtpCollection, PiecesTheBundledLibrariesShareComeOutWithTheSameEnds) {
       }
       EXPECT_LE(d, kEndTolerance) << name << " " << ImportClassName(t.cls);
       EXPECT_LE(a, kAngleToleranceDeg) << name << " " << ImportClassName(t.cls);
-      if (!table_) {
-        EXPECT_NE(t.cls, ImportClass::OwnTrack) << name;
+      // A piece of its own only where a class with these ends runs other routes than the file's
+      // (slips, turnouts whose file draws another shape and whose title names no measures).
+      if (!table_ && t.cls == ImportClass::OwnTrack) {
+        EXPECT_NE(t.decision.find("passt nicht"), std::string::npos) << name << ": " << t.decision;
       }
       if (d / kEndTolerance + a / kAngleToleranceDeg > worstD / kEndTolerance + worstA / kAngleToleranceDeg)
         worstD = d, worstA = a, worstName = name;
@@ -417,6 +549,72 @@ TEST(XtpCollection, PiecesTheBundledLibrariesShareComeOutWithTheSameEnds) {
   }
   std::printf("Größte Abweichung der Enden: %.4f mm, %.5f° (%s)\n", worstD, worstA, worstName.c_str());
   EXPECT_GT(compared, 100);
+}
+
+// Every piece of the collection that took a class runs the file's routes and no others, a
+// turnout from its points and through less than a quarter circle, a crossing at its acute angle;
+// every other piece lists all of its file's routes.
+TEST(XtpCollection, EveryClassPieceRunsTheFileRoutesAndEveryOwnTrackListsThem) {
+  if (!HaveCollection()) GTEST_SKIP() << "xtrkcad-common ist nicht installiert";
+  std::array<int, kImportClassCount> counts{};
+  std::map<std::string, std::string> named;  // file and part number: what it became
+  int files = 0, byTitles = 0;
+  for (const XtpFileInfo& info : ScanXtpFolder(kXtpInstalledDir)) {
+    XtpFile file;
+    std::string error;
+    ASSERT_TRUE(ReadXtpFile(info.path, file, error)) << error;
+    ++files;
+    for (const XtpDefinition& def : file.definitions) {
+      if (def.structure) continue;
+      ConvertedTrack t;
+      if (!ConvertTrack(def, "X", t, error)) continue;
+      counts[static_cast<std::size_t>(t.cls)] += 1;
+      const std::string name = XtpBaseName(info.path) + ":" + std::to_string(def.line) + " " + def.partNumber;
+      named[XtpBaseName(info.path) + " " + def.partNumber] = ImportClassName(t.cls) + std::string(" ") + t.decision;
+      if (t.cls == ImportClass::OwnTrack) {
+        std::vector<XtpRoute> routes;
+        if (RoutesOf(def, routes, error)) {
+          EXPECT_EQ(RouteLines(t).size(), routes.size()) << name;
+        }
+        continue;
+      }
+      double deviation = 0;
+      bool byTitle = false;
+      EXPECT_EQ(RouteMismatch(def, t.start, *t.piece, deviation, &byTitle), "") << name;
+      // Further off than the tolerance only where the title names the class's measures.
+      EXPECT_LE(deviation, byTitle ? kTitleRouteTolerance : kRouteTolerance) << name;
+      EXPECT_EQ(byTitle, t.decision.find("Maße wie im Titel") != std::string::npos) << name;
+      if (byTitle) ++byTitles;
+      switch (t.row.kind) {
+        case PieceKind::SwitchLeft:
+        case PieceKind::SwitchRight:
+        case PieceKind::ThreeWay: EXPECT_LT(t.row.W, 90) << name; break;
+        case PieceKind::CurvedSwitchLeft:
+        case PieceKind::CurvedSwitchRight:
+          EXPECT_LT(t.row.W1, 90) << name;
+          EXPECT_LT(t.row.W2, 90) << name;
+          break;
+        case PieceKind::Crossing: EXPECT_LE(t.row.W, 90 + 1e-9) << name; break;
+        default: break;
+      }
+    }
+  }
+  EXPECT_EQ(files, 259);
+  std::printf("  davon nach den Maßen im Titel: %d\n", byTitles);
+  for (int c = 0; c < kImportClassCount; ++c)
+    std::printf("  %-13s %5d\n", ImportClassLabel(static_cast<ImportClass>(c)), counts[static_cast<std::size_t>(c)]);
+  // The pieces that went wrong when ends alone decided.
+  const std::pair<const char*, const char*> expected[] = {
+      {"N-Kato Track and Structures.xtp 20-320", "TZefCross "},     // "Crossing 90°"
+      {"HO-Peco-Code100Streamline.xtp SL-80", "TZefOwnTrack "},     // a single slip
+      {"HO-Peco-Code100Streamline.xtp SL-90", "TZefOwnTrack "},     // a double slip
+      {"HO-Marklin C-Track.xtp 24611", "TZefSwitch "},              // "Left Turnout ... R2=437.5mm 24.3°"
+  };
+  for (const auto& [piece, cls] : expected) {
+    const auto it = named.find(piece);
+    ASSERT_NE(it, named.end()) << piece;
+    EXPECT_EQ(it->second.rfind(cls, 0), 0u) << piece << ": " << it->second;
+  }
 }
 
 TEST(XtpCollection, TheWholeCollectionConvertsAndEveryDefinitionIsCounted) {
@@ -434,7 +632,7 @@ TEST(XtpCollection, TheWholeCollectionConvertsAndEveryDefinitionIsCounted) {
   }
   std::printf("Dateien %d, Gleise %d, Zubehör %d, übersprungen %d\n", sum.files, sum.pieces, sum.symbols, sum.skipped);
   for (int c = 0; c < kImportClassCount; ++c)
-    std::printf("  %-13s %5d\n", ImportClassName(static_cast<ImportClass>(c)), sum.perClass[static_cast<std::size_t>(c)]);
+    std::printf("  %-13s %5d\n", ImportClassLabel(static_cast<ImportClass>(c)), sum.perClass[static_cast<std::size_t>(c)]);
   EXPECT_GT(sum.files, 0);
   EXPECT_EQ(sum.pieces + sum.symbols + sum.skipped, tracks + structures);
   // Sectional straights and curves are most of every maker's range.

@@ -4,7 +4,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -37,10 +39,10 @@ class ImportDialogTest : public ::testing::Test {
     // Two makers in two scales; the N file has a structure as well.
     Write("h0.xtp",
           "CONTENTS Gleise H0\r\nTURNOUT HO \"M\tGerade\tG100\"\r\n\tE 0 0 270\r\n\tE 3.937008 0 90\r\n"
-          "\tS 0 0 0 0 3.937008 0\r\n\tEND\r\n");
+          "\tS 0 0 0 0 3.937008 0\r\n\tP \"Normal\" 1\r\n\tEND\r\n");
     Write("n.xtp",
           "CONTENTS Gleise N\r\nTURNOUT N \"M\tGerade\tN50\"\r\n\tE 0 0 270\r\n\tE 1.968504 0 90\r\n"
-          "\tS 0 0 0 0 1.968504 0\r\n\tEND\r\nTURNOUT N \"M\tKaputt\tK\"\r\n\tE 0 x 270\r\n\tEND\r\n"
+          "\tS 0 0 0 0 1.968504 0\r\n\tP \"Normal\" 1\r\n\tEND\r\nTURNOUT N \"M\tKaputt\tK\"\r\n\tE 0 x 270\r\n\tEND\r\n"
           "STRUCTURE N \"M\tHaus\tH1\"\r\n\tL 0 0 0 0 1 1\r\n\tEND\r\n");
     Write("readme.txt", "not a parameter file");
   }
@@ -100,11 +102,65 @@ TEST_F(ImportDialogTest, ListsFiltersImportsTheTickedFilesAndSummarises) {
   EXPECT_EQ(dialog.Summary().symbols, 1);
   EXPECT_EQ(dialog.Summary().skipped, 1);
   const QString summary = Find<QPlainTextEdit>(&dialog, "SummaryText")->toPlainText();
-  EXPECT_TRUE(summary.contains("Gleise: 1\n  TZefStraight: 1\nZubehör: 1\nÜbersprungen: 1\n")) << summary.toStdString();
-  EXPECT_TRUE(summary.contains("n.xtp, Zeile 8: Das Gleis \"K\"")) << summary.toStdString();
+  EXPECT_TRUE(summary.contains("Gleise: 1\n  Gerade: 1\nZubehör: 1\nÜbersprungen: 1\n")) << summary.toStdString();
+  EXPECT_TRUE(summary.contains("n.xtp, Zeile 9: Das Gleis \"K\"")) << summary.toStdString();
   EXPECT_TRUE(fs::exists(data + "LIB/Gleise_N/N50.sym"));
   EXPECT_TRUE(fs::exists(data + "SYM/Gleise_N/H1.SYM"));
   EXPECT_FALSE(fs::exists(data + "LIB/Gleise_H0"));  // hidden by the filter, though it was never ticked
+}
+
+TEST_F(ImportDialogTest, ListSortsByWhatItShowsByAnyColumnAndTheSearchKeepsMatchingNames) {
+  // Names as they show: "aaa (z.xtp)" first though its file comes last; case does not count.
+  Write("z.xtp", "CONTENTS aaa\r\nTURNOUT HO \"M\tx\t1\"\r\n\tEND\r\nTURNOUT HO \"M\ty\t2\"\r\n\tEND\r\n"
+                 "TURNOUT HO \"M\tz\t3\"\r\n\tEND\r\n");
+  Write("a.xtp", "CONTENTS Zeta\r\n");
+  const std::string data = UserDataFolder();
+  TImportDlg dialog(data + "LIB", data + "SYM");
+  dialog.ShowFolder((root_ / "params").string());
+  auto* files = Find<QTreeWidget>(&dialog, "FileListView");
+  auto shown = [&](int column) {
+    QStringList out;
+    for (int i = 0; i < files->topLevelItemCount(); ++i)
+      if (!files->topLevelItem(i)->isHidden()) out << files->topLevelItem(i)->text(column);
+    return out;
+  };
+  EXPECT_EQ(shown(0), QStringList({"aaa (z.xtp)", "Gleise H0 (h0.xtp)", "Gleise N (n.xtp)", "Zeta (a.xtp)"}));
+  // Counts sort as numbers: 10 pieces would come after 9.
+  files->sortByColumn(2, Qt::DescendingOrder);
+  EXPECT_EQ(shown(2), QStringList({"3", "2", "1", "0"}));
+  files->header()->setSortIndicator(0, Qt::AscendingOrder);
+  EXPECT_EQ(shown(0).front(), "aaa (z.xtp)");
+  EXPECT_GE(files->minimumHeight(), files->fontMetrics().height() * 12);
+
+  auto* search = Find<QLineEdit>(&dialog, "SearchEdit");
+  search->setText("gleise");
+  EXPECT_EQ(shown(0), QStringList({"Gleise H0 (h0.xtp)", "Gleise N (n.xtp)"}));
+  // With a scale as well only what both keep; "Alle" ticks only those.
+  auto* scales = Find<QComboBox>(&dialog, "ScaleComboBox");
+  scales->setCurrentIndex(scales->findText("N"));
+  EXPECT_EQ(shown(0), QStringList({"Gleise N (n.xtp)"}));
+  Find<QPushButton>(&dialog, "AllBtn")->click();
+  int ticked = 0;
+  for (int i = 0; i < files->topLevelItemCount(); ++i) ticked += files->topLevelItem(i)->checkState(0) == Qt::Checked;
+  EXPECT_EQ(ticked, 1);
+  search->clear();
+  scales->setCurrentIndex(0);
+  EXPECT_EQ(shown(0).size(), 4);
+}
+
+TEST_F(ImportDialogTest, SummaryNamesKindsInGermanAndSaysWhatEachPieceBecameAndWhy) {
+  XtpImportSummary s;
+  s.files = 1;
+  s.pieces = 3;
+  s.perClass[static_cast<std::size_t>(ImportClass::Straight)] = 2;
+  s.perClass[static_cast<std::size_t>(ImportClass::OwnTrack)] = 1;
+  for (int i = 0; i < 3; ++i) s.decisions.push_back("d" + std::to_string(i));
+  const std::string text = ImportSummaryText(s, 200, 2);
+  EXPECT_NE(text.find("  Gerade: 2\n  Eigenes Gleis: 1\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("TZef"), std::string::npos) << text;
+  EXPECT_NE(text.find("d1\n"), std::string::npos);
+  EXPECT_EQ(text.find("d2\n"), std::string::npos);
+  EXPECT_NE(text.find("… und 1 weitere Gleise"), std::string::npos) << text;
 }
 
 TEST_F(ImportDialogTest, StopEndsTheImportAfterTheFileBeingConverted) {
@@ -162,6 +218,8 @@ TEST_F(ImportDialogTest, LibraryDialogOffersTheImportedLibrariesBesideTheBundled
     dialog.ShowFolder(data + "LIB/Gleise_H0");
     auto* files = Find<QListWidget>(&dialog, "TrackListBox");
     ASSERT_EQ(files->count(), 1);
+    // The part number with kind, measures and the file's description, not "G100.sym".
+    EXPECT_EQ(files->item(0)->text(), "G100 – Gerade, Länge 100.00 mm – Gerade");
     files->setCurrentRow(0);
     Find<QPushButton>(&dialog, "OKBtn")->click();
   });
