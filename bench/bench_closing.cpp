@@ -190,7 +190,8 @@ BENCHMARK(BM_CloseSearchBundledLibrary)->DenseRange(0, 4)->Unit(benchmark::kMill
 // piece it needs once, as one search does. The time is the whole round (searches and checks); the figures
 // are the counters, each gap's best of the rounds. Counters: check_vs_search
 // (all checks against all searches, the figure with the target 0.2), all_lines_vs_search (every line
-// checked, as zefkon-tool close does), search_ms and check_ms (the 100 gaps' total), the longest single
+// checked, as zefkon-tool close does), search_ms and check_ms (the 100 gaps' total), compose_ms (the same
+// checks again with the pieces already read: the rest of check_ms is reading files), the longest single
 // check (max_check_ms), lines checked and files read.
 void BM_CloseCheckVsSearch(benchmark::State& state) {
   const std::size_t lib = static_cast<std::size_t>(state.range(0));
@@ -208,7 +209,8 @@ void BM_CloseCheckVsSearch(benchmark::State& state) {
     return std::chrono::duration<double, std::milli>(b - a).count();
   };
   // Best of the runs for each gap, so a busy moment on the machine does not count.
-  std::vector<double> search(gaps.size(), 1e300), check(gaps.size(), 1e300), all(gaps.size(), 1e300);
+  std::vector<double> search(gaps.size(), 1e300), check(gaps.size(), 1e300), compose(gaps.size(), 1e300),
+      all(gaps.size(), 1e300);
   std::size_t checked = 0, files = 0, reaching = 0;
   const ClosingTolerances tol;
   for (auto _ : state) {
@@ -228,19 +230,26 @@ void BM_CloseCheckVsSearch(benchmark::State& state) {
       }
       const auto t2 = Clock::now();
       files += checker.FilesRead();
+      // The same checks again with the pieces at hand: the composing alone.
+      for (const ResultLine& l : out.lines)
+        if (l.complete)
+          benchmark::DoNotOptimize(checker.Check(l.line, in.a, in.b, tol.LengthTolerance, tol.AngleTolerance).distance);
+      const auto t2b = Clock::now();
       LineChecker every(dir);
       for (const ResultLine& l : out.lines)
         benchmark::DoNotOptimize(every.Check(l.line, in.a, in.b, tol.LengthTolerance, tol.AngleTolerance).distance);
       const auto t3 = Clock::now();
       search[i] = std::min(search[i], ms(t0, t1));
       check[i] = std::min(check[i], ms(t1, t2));
-      all[i] = std::min(all[i], ms(t2, t3));
+      compose[i] = std::min(compose[i], ms(t2, t2b));
+      all[i] = std::min(all[i], ms(t2b, t3));
     }
   }
-  double searchMs = 0, checkMs = 0, allMs = 0, maxCheck = 0;
+  double searchMs = 0, checkMs = 0, composeMs = 0, allMs = 0, maxCheck = 0;
   for (std::size_t i = 0; i < gaps.size(); ++i) {
     searchMs += search[i];
     checkMs += check[i];
+    composeMs += compose[i];
     allMs += all[i];
     maxCheck = std::max(maxCheck, check[i]);
   }
@@ -248,6 +257,7 @@ void BM_CloseCheckVsSearch(benchmark::State& state) {
   state.counters["all_lines_vs_search"] = allMs / searchMs;
   state.counters["search_ms"] = searchMs;
   state.counters["check_ms"] = checkMs;
+  state.counters["compose_ms"] = composeMs;
   state.counters["max_check_ms"] = maxCheck;
   state.counters["lines_checked"] = static_cast<double>(checked);
   state.counters["reaching"] = static_cast<double>(reaching);

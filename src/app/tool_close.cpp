@@ -107,7 +107,7 @@ int CloseCommand(int argc, char** argv) {
     const closing::LineReach reach =
         checker.Check(l.line, in.a, in.b, in.tolerances.LengthTolerance, in.tolerances.AngleTolerance);
     nlohmann::ordered_json line = {{"line", Cp1252ToUtf8(l.line)}, {"complete", l.complete}, {"reaches", reach.reaches}};
-    if (!reach.reaches) line["reason"] = reach.reason;
+    if (!reach.reaches) line["reason"] = reach.Reason();
     doc["lines"].push_back(std::move(line));
   }
   doc["evaluations"] = out.evaluations;

@@ -18,10 +18,6 @@ namespace zefkon::closing {
 inline constexpr std::size_t MaxCandidates = 100;
 inline constexpr std::size_t DefaultMaxResults = 1000;
 
-// A free end as a plan stores it: mm, and the direction pointing into its own piece in radians.
-struct GapEnd {
-  double X = 0, Y = 0, Angle = 0;
-};
 
 // The closing tolerances of the settings (mm, mm, radians).
 struct ClosingTolerances {

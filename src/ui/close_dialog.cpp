@@ -241,7 +241,7 @@ void TZefCloseDlg::ShowResult(int row, const closing::ResultLine& line) {
   if (!line.complete)
     why = QString::fromUtf8("Unvollständig: diese Gleise schließen die Lücke nicht ganz");
   else if (line.reach && !line.reach->reaches)
-    why = QString::fromUtf8("Erreicht Ende B nicht: ") + QString::fromStdString(line.reach->reason);
+    why = QString::fromUtf8("Erreicht Ende B nicht: ") + QString::fromStdString(line.reach->Reason());
   item->setForeground(why.isEmpty() ? resultList_->palette().text() : QBrush(Qt::gray));
   item->setToolTip(why);
 }

@@ -186,7 +186,7 @@ TEST_F(GapClosingTest, ALineThatMissesEndBIsLaidButNeverJoinedToIt) {
                    2.0, std::numbers::pi / 180);
     EXPECT_FALSE(reach.reaches);
     EXPECT_NEAR(reach.distance, std::hypot(c.bx - 668.5, c.by - 556.5), 0.01);
-    EXPECT_NE(reach.reason.find("verfehlt Ende B um"), std::string::npos) << reach.reason;
+    EXPECT_NE(reach.Reason().find("verfehlt Ende B um"), std::string::npos) << reach.Reason();
   }
 }
 
@@ -196,13 +196,13 @@ TEST_F(GapClosingTest, TheReachCheckAcceptsTheLineThatMeetsBAndNamesAMissingPiec
   const std::string lib = root.path() + "LIB/ROCO_H0/";
   closing::LineChecker checker(lib);
   const closing::LineReach good = checker.Check("G231,1,R2,3,G119,1,", ga, gb, 2.0, std::numbers::pi / 180);
-  EXPECT_TRUE(good.reaches) << good.reason;
+  EXPECT_TRUE(good.reaches) << good.Reason();
   EXPECT_LT(good.distance, 0.01);
   // Turned the other way, the curves lead off to the other side.
   EXPECT_FALSE(checker.Check("G231,1,R2,-3,G119,1,", ga, gb, 2.0, std::numbers::pi / 180).reaches);
   const closing::LineReach missing = checker.Check("G231,1,X9,2,", ga, gb, 2.0, std::numbers::pi / 180);
   EXPECT_FALSE(missing.reaches);
-  EXPECT_EQ(missing.reason, "Kann Gleis X9 nicht finden");
+  EXPECT_EQ(missing.Reason(), "Kann Gleis X9 nicht finden");
 }
 
 TEST_F(GapClosingTest, CancelLaysNothing) {

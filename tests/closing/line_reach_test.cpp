@@ -32,10 +32,17 @@ using zefkon::testing::WritePlanFile;
 constexpr double kPi = std::numbers::pi;
 constexpr double kLengthTol = 2.0, kAngleTol = kPi / 180;
 
+// What laying says of a line: whether it reaches B, how far off its end is, and why not in words.
+struct Laid {
+  bool reaches = false;
+  double distance = 0, angleError = 0;
+  std::string reason;
+};
+
 // The old way, kept as the oracle: the line laid piece by piece from a stand-in of end A's track in a
 // scratch plan, each piece read from its file and the network aligned after each, then its last end
 // judged against B.
-LineReach LaidReach(const std::string& dir, const std::string& line, const GapEnd& a, const GapEnd& b) {
+Laid LaidReach(const std::string& dir, const std::string& line, const GapEnd& a, const GapEnd& b) {
   OwnedList scratch;
   auto stub = std::make_unique<TZefTrackSet>();
   auto endA = std::make_unique<TZefConnect>(nullptr, a.X, a.Y, 0, a.Angle, nullptr);
@@ -51,13 +58,15 @@ LineReach LaidReach(const std::string& dir, const std::string& line, const GapEn
   const LaidLine laid = LayLine(scratch, *ta, *ea, line, 1, load, [&](const std::string& m) {
     if (failure.empty()) failure = m;
   });
-  LineReach r;
-  if (!laid.complete)
+  Laid r;
+  if (!laid.complete) {
     r.reason = failure;
-  else if (!laid.end)
+  } else if (!laid.end) {
     r.reason = "endet an einem Prellbock vor Ende B";
-  else
-    r = JudgeEnd(laid.end->X, laid.end->Y, laid.end->Angle, b, kLengthTol, kAngleTol);
+  } else {
+    const LineReach j = JudgeEnd(laid.end->X, laid.end->Y, laid.end->Angle, b, kLengthTol, kAngleTol);
+    r = {j.reaches, j.distance, j.angleError, j.Reason()};
+  }
   return r;
 }
 
@@ -72,13 +81,13 @@ double NumberIn(const std::string& reason) {
 // The composed answer is the laid one: the same verdict, the same words, distances and angles equal
 // but for rounding (a reason's number may differ by its last digit only where it lies on a rounding
 // boundary).
-void ExpectSameReach(const LineReach& composed, const LineReach& laid, const std::string& what) {
+void ExpectSameReach(const LineReach& composed, const Laid& laid, const std::string& what) {
   SCOPED_TRACE(what);
   EXPECT_EQ(composed.reaches, laid.reaches) << laid.reason;
   EXPECT_NEAR(composed.distance, laid.distance, 1e-6);
   EXPECT_NEAR(composed.angleError, laid.angleError, 1e-6);
-  EXPECT_EQ(Words(composed.reason), Words(laid.reason));
-  EXPECT_NEAR(NumberIn(composed.reason), NumberIn(laid.reason), 0.1 + 1e-9);
+  EXPECT_EQ(Words(composed.Reason()), Words(laid.reason));
+  EXPECT_NEAR(NumberIn(composed.Reason()), NumberIn(laid.reason), 0.1 + 1e-9);
 }
 
 const char* const kLibraries[] = {"KATO_N", "MC_H0", "MM_H0", "PIKOA_H0", "ROCO_H0"};
@@ -142,7 +151,7 @@ TEST(LineReach, ComposedEqualsLaidOnTheBundledLibraries) {
         line += stem + "," + std::to_string(static_cast<int>(rng() % 7) - 3) + ",";
       }
       const GapEnd b{300.0 + (rng() % 900), static_cast<double>(rng() % 600) - 300, (rng() % 360) * kPi / 180};
-      const LineReach laid = LaidReach(dir, line, {0, 0, kPi}, b);
+      const Laid laid = LaidReach(dir, line, {0, 0, kPi}, b);
       ExpectSameReach(checker.Check(line, {0, 0, kPi}, b, kLengthTol, kAngleTol), laid, line);
       ++compared;
       missing += laid.reason.find("nicht finden") != std::string::npos;
@@ -174,7 +183,8 @@ class SmallLibrary : public ::testing::Test {
 };
 
 // Where laying stops, and why, named as laying names it: the first piece that cannot be laid stands
-// for the line; a buffer stop ends it; a turned turnout goes on from its first end.
+// for the line; a buffer stop ends it; a turned turnout goes on from its first end. One checker takes
+// the cases in turn, as it takes a search's lines.
 TEST_F(SmallLibrary, EveryWayALineCanEndIsJudgedAsLayingJudgesIt) {
   struct Case {
     const char* line;
@@ -182,6 +192,10 @@ TEST_F(SmallLibrary, EveryWayALineCanEndIsJudgedAsLayingJudgesIt) {
     const char* reason;  // empty: the laid answer alone is the measure
   } cases[] = {
       {"G231,1,R2,3,G231,1,", true, ""},
+      // Lines that share their first names with the one before, up to a count that goes on.
+      {"G231,1,R2,3,G231,11,", false, ""},
+      {"G231,1,R2,3,G231,1", true, ""},
+      {"G231,1,R2,31,", false, ""},
       {"g231,1,r2,3,G231,1,", true, ""},  // names in any case, as the files are found
       {"G231,1,R2,-3,G231,1,", false, ""},
       {"G231,-1,R2,3,G231,-1,", true, ""},  // a turned straight lies the same
@@ -199,11 +213,11 @@ TEST_F(SmallLibrary, EveryWayALineCanEndIsJudgedAsLayingJudgesIt) {
   };
   LineChecker checker(dir.path());
   for (const Case& c : cases) {
-    const LineReach laid = LaidReach(dir.path(), c.line, a, b);
+    const Laid laid = LaidReach(dir.path(), c.line, a, b);
     const LineReach composed = checker.Check(c.line, a, b, kLengthTol, kAngleTol);
     ExpectSameReach(composed, laid, c.line);
     EXPECT_EQ(composed.reaches, c.reaches) << c.line;
-    if (*c.reason) EXPECT_EQ(composed.reason, c.reason) << c.line;
+    if (*c.reason) EXPECT_EQ(composed.Reason(), c.reason) << c.line;
   }
 }
 
@@ -212,13 +226,13 @@ TEST_F(SmallLibrary, EveryWayALineCanEndIsJudgedAsLayingJudgesIt) {
 TEST_F(SmallLibrary, EachPieceFileIsReadOncePerSearch) {
   LineChecker checker(dir.path());
   const LineReach first = checker.Check("G231,1,R2,3,G231,1,", a, b, kLengthTol, kAngleTol);
-  ASSERT_TRUE(first.reaches) << first.reason;
+  ASSERT_TRUE(first.reaches) << first.Reason();
   EXPECT_EQ(checker.FilesRead(), 2u);
   std::filesystem::remove(dir / "R2.sym");
   EXPECT_EQ(checker.Check("G231,1,R2,3,G231,1,", a, b, kLengthTol, kAngleTol), first);
   EXPECT_EQ(checker.Check("G231,2,R2,-3,", a, b, kLengthTol, kAngleTol).reaches, false);
   EXPECT_EQ(checker.FilesRead(), 2u);
-  EXPECT_EQ(LineChecker(dir.path()).Check("G231,1,R2,3,G231,1,", a, b, kLengthTol, kAngleTol).reason,
+  EXPECT_EQ(LineChecker(dir.path()).Check("G231,1,R2,3,G231,1,", a, b, kLengthTol, kAngleTol).Reason(),
             "Kann Gleis R2 nicht finden");
 }
 
@@ -246,7 +260,7 @@ TEST_F(SmallLibrary, TheSearchAndItsWorkerHandOverEachCompleteLinesReach) {
     if (!l.complete) continue;
     ++complete;
     EXPECT_EQ(*l.reach, checker.Check(l.line, a, b, kLengthTol, kAngleTol));
-    EXPECT_TRUE(l.reach->reaches) << l.reach->reason;
+    EXPECT_TRUE(l.reach->reaches) << l.reach->Reason();
   }
   EXPECT_EQ(complete, 1u);
   EXPECT_EQ(out.lines.front().line, "G268,1,");
