@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "closing/gap_search.h"
+#include "closing/line_reach.h"
 #include "closing/piece_list.h"
 
 using namespace zefkon;
@@ -182,6 +183,87 @@ void BM_CloseSearchBundledLibrary(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(lines);
 }
 BENCHMARK(BM_CloseSearchBundledLibrary)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// The reach check against the search it belongs to, on the same 100 gaps of each bundled library with
+// every straight and curve ticked. For each gap: the search alone (StartSearch without the library),
+// then the check of what the dialog checks: every complete line, with a fresh checker that reads each
+// piece it needs once, as one search does. The time is the whole round (searches and checks); the figures
+// are the counters, each gap's best of the rounds. Counters: check_vs_search
+// (all checks against all searches, the figure with the target 0.2), all_lines_vs_search (every line
+// checked, as zefkon-tool close does), search_ms and check_ms (the 100 gaps' total), compose_ms (the same
+// checks again with the pieces already read: the rest of check_ms is reading files), the longest single
+// check (max_check_ms), lines checked and files read.
+void BM_CloseCheckVsSearch(benchmark::State& state) {
+  const std::size_t lib = static_cast<std::size_t>(state.range(0));
+  state.SetLabel(kLibraries[lib]);
+  const std::string dir = LibraryDir(lib);
+  std::vector<PieceEntry> entries = ReadTrackEntries(dir);
+  if (entries.empty()) {
+    state.SkipWithError("library not generated (build the zefkon_data target)");
+    return;
+  }
+  for (PieceEntry& e : entries) e.ticked = true;
+  const std::vector<GapEnd> gaps = RandomGaps(entries, 7 + static_cast<unsigned>(lib));
+  using Clock = std::chrono::steady_clock;
+  const auto ms = [](Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+  };
+  // Best of the runs for each gap, so a busy moment on the machine does not count.
+  std::vector<double> search(gaps.size(), 1e300), check(gaps.size(), 1e300), compose(gaps.size(), 1e300),
+      all(gaps.size(), 1e300);
+  std::size_t checked = 0, files = 0, reaching = 0;
+  const ClosingTolerances tol;
+  for (auto _ : state) {
+    checked = files = reaching = 0;
+    for (std::size_t i = 0; i < gaps.size(); ++i) {
+      const SearchInput in = Input(entries, gaps[i]);
+      const auto t0 = Clock::now();
+      const SearchOutput out = StartSearch(in);
+      const auto t1 = Clock::now();
+      LineChecker checker(dir);
+      for (const ResultLine& l : out.lines) {
+        if (!l.complete) continue;
+        const LineReach r = checker.Check(l.line, in.a, in.b, tol.LengthTolerance, tol.AngleTolerance);
+        benchmark::DoNotOptimize(r.distance);
+        ++checked;
+        reaching += r.reaches;
+      }
+      const auto t2 = Clock::now();
+      files += checker.FilesRead();
+      // The same checks again with the pieces at hand: the composing alone.
+      for (const ResultLine& l : out.lines)
+        if (l.complete)
+          benchmark::DoNotOptimize(checker.Check(l.line, in.a, in.b, tol.LengthTolerance, tol.AngleTolerance).distance);
+      const auto t2b = Clock::now();
+      LineChecker every(dir);
+      for (const ResultLine& l : out.lines)
+        benchmark::DoNotOptimize(every.Check(l.line, in.a, in.b, tol.LengthTolerance, tol.AngleTolerance).distance);
+      const auto t3 = Clock::now();
+      search[i] = std::min(search[i], ms(t0, t1));
+      check[i] = std::min(check[i], ms(t1, t2));
+      compose[i] = std::min(compose[i], ms(t2, t2b));
+      all[i] = std::min(all[i], ms(t2b, t3));
+    }
+  }
+  double searchMs = 0, checkMs = 0, composeMs = 0, allMs = 0, maxCheck = 0;
+  for (std::size_t i = 0; i < gaps.size(); ++i) {
+    searchMs += search[i];
+    checkMs += check[i];
+    composeMs += compose[i];
+    allMs += all[i];
+    maxCheck = std::max(maxCheck, check[i]);
+  }
+  state.counters["check_vs_search"] = checkMs / searchMs;
+  state.counters["all_lines_vs_search"] = allMs / searchMs;
+  state.counters["search_ms"] = searchMs;
+  state.counters["check_ms"] = checkMs;
+  state.counters["compose_ms"] = composeMs;
+  state.counters["max_check_ms"] = maxCheck;
+  state.counters["lines_checked"] = static_cast<double>(checked);
+  state.counters["reaching"] = static_cast<double>(reaching);
+  state.counters["files_read"] = static_cast<double>(files);
+}
+BENCHMARK(BM_CloseCheckVsSearch)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -11,8 +11,8 @@
 
 #include "app/tool_commands.h"
 #include "closing/gap_search.h"
+#include "closing/line_reach.h"
 #include "closing/piece_list.h"
-#include "editor/gap_reach.h"
 #include "config/settings.h"
 #include "model/cp1252.h"
 
@@ -100,12 +100,14 @@ int CloseCommand(int argc, char** argv) {
   doc["lines"] = nlohmann::json::array();
   std::string folder = dir;
   if (!folder.empty() && folder.back() != '/') folder += '/';
+  // Whether each line, laid from end A with the library's pieces, really ends on end B; incomplete
+  // lines too, so their reason says how far they stay off. Each piece file is read once.
+  closing::LineChecker checker(folder);
   for (const closing::ResultLine& l : out.lines) {
-    // Whether the line, laid from end A with the library's pieces, really ends on end B.
-    const LineReach reach = CheckLineReach(folder, l.line, in.a, in.b, in.tolerances.LengthTolerance,
-                                           in.tolerances.AngleTolerance);
+    const closing::LineReach reach =
+        checker.Check(l.line, in.a, in.b, in.tolerances.LengthTolerance, in.tolerances.AngleTolerance);
     nlohmann::ordered_json line = {{"line", Cp1252ToUtf8(l.line)}, {"complete", l.complete}, {"reaches", reach.reaches}};
-    if (!reach.reaches) line["reason"] = reach.reason;
+    if (!reach.reaches) line["reason"] = reach.Reason();
     doc["lines"].push_back(std::move(line));
   }
   doc["evaluations"] = out.evaluations;

@@ -321,11 +321,12 @@ class Search {
     e.userStop = userStop_;
     const bool negative = curves && out_.mirrored;
     e.found = [&](const std::vector<std::int64_t>& counts) {
-      ResultLine line{{}, complete};
+      ResultLine line{{}, complete, {}};
       for (std::size_t j = 0; j < counts.size(); ++j) {
         if (counts[j] <= 0) continue;
         line.line += cands[j].name + "," + (negative ? "-" : "") + std::to_string(counts[j]) + ",";
       }
+      if (complete) line.reach = Reach(line.line);
       out_.lines.push_back(line);
       if (listener_) listener_->Added(line);
     };
@@ -376,7 +377,15 @@ class Search {
   }
   void Complete(std::size_t m) {
     out_.lines[m].complete = true;
-    if (listener_) listener_->Completed(m);
+    out_.lines[m].reach = Reach(out_.lines[m].line);
+    if (listener_) listener_->Completed(m, out_.lines[m]);
+  }
+
+  // Whether a complete line laid from A meets B; nothing when the search was not told the library.
+  std::optional<LineReach> Reach(const std::string& line) {
+    if (in_.libraryDir.empty()) return std::nullopt;
+    if (!checker_) checker_.emplace(in_.libraryDir);
+    return checker_->Check(line, in_.a, in_.b, in_.tolerances.LengthTolerance, in_.tolerances.AngleTolerance);
   }
 
   // A straight run, an arc of radius r and a second straight run; every part may bring one result.
@@ -420,6 +429,7 @@ class Search {
   const std::atomic<bool>* userStop_;
   EnumerateFunction enumerate_;
   SearchOutput out_;
+  std::optional<LineChecker> checker_;  // reads each piece once per search, on its first line
   double gapAngle_ = 0;
   std::size_t maxResults_ = DefaultMaxResults;
   bool stopRequested_ = false;

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "closing/line_reach.h"
 #include "closing/piece_list.h"
 
 namespace zefkon::closing {
@@ -16,10 +18,6 @@ namespace zefkon::closing {
 inline constexpr std::size_t MaxCandidates = 100;
 inline constexpr std::size_t DefaultMaxResults = 1000;
 
-// A free end as a plan stores it: mm, and the direction pointing into its own piece in radians.
-struct GapEnd {
-  double X = 0, Y = 0, Angle = 0;
-};
 
 // The closing tolerances of the settings (mm, mm, radians).
 struct ClosingTolerances {
@@ -42,10 +40,13 @@ double SingleArcRadius(const GapEnd& a, const GapEnd& b, double lengthTolerance)
 
 // One line of the result list. complete: the line closes the gap on its own (it came from the
 // straight search, the single-arc search, or a straight-arc-straight closure that was joined whole);
-// lines the radius loop leaves behind when a part was missing are not complete.
+// lines the radius loop leaves behind when a part was missing are not complete. reach: whether the
+// line, laid from end A, meets end B; a search that was given the library folder sets it for every
+// complete line, as soon as the line is complete.
 struct ResultLine {
   std::string line;
   bool complete = false;
+  std::optional<LineReach> reach;
   bool operator==(const ResultLine&) const = default;
 };
 
@@ -83,8 +84,8 @@ class SearchListener {
   virtual void Added(const ResultLine& line) = 0;
   // Line index becomes line index followed by line index + 1, which is removed.
   virtual void Joined(std::size_t index) = 0;
-  // Line index turned out to be a whole closure.
-  virtual void Completed(std::size_t index) = 0;
+  // Line index turned out to be a whole closure; line is it as it now stands (with its reach).
+  virtual void Completed(std::size_t index, const ResultLine& line) = 0;
 };
 
 struct SearchInput {
@@ -92,6 +93,9 @@ struct SearchInput {
   GapEnd a, b;
   ClosingTolerances tolerances;
   std::size_t maxResults = DefaultMaxResults;
+  // The folder of the pieces (ending with "/"). When given, the search checks each complete line
+  // for whether it reaches end B (reading each piece it names once); empty: no line is checked.
+  std::string libraryDir;
 };
 
 struct SearchOutput {

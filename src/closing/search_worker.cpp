@@ -15,7 +15,10 @@ void ApplySearchEvent(std::vector<ResultLine>& lines, const SearchEvent& event) 
       }
       break;
     case SearchEvent::Kind::Completed:
-      if (event.index < lines.size()) lines[event.index].complete = true;
+      if (event.index < lines.size()) {
+        lines[event.index].complete = true;
+        lines[event.index].reach = event.line.reach;
+      }
       break;
     case SearchEvent::Kind::Finished: break;
   }
@@ -26,7 +29,9 @@ class SearchWorker::Listener : public SearchListener {
   explicit Listener(SearchWorker& w) : w_(w) {}
   void Added(const ResultLine& line) override { w_.Push({SearchEvent::Kind::Added, line, 0}); }
   void Joined(std::size_t index) override { w_.Push({SearchEvent::Kind::Joined, {}, index}); }
-  void Completed(std::size_t index) override { w_.Push({SearchEvent::Kind::Completed, {}, index}); }
+  void Completed(std::size_t index, const ResultLine& line) override {
+    w_.Push({SearchEvent::Kind::Completed, line, index});
+  }
 
  private:
   SearchWorker& w_;

@@ -15,7 +15,7 @@ namespace zefkon::closing {
 struct SearchEvent {
   enum class Kind { Added, Joined, Completed, Finished };
   Kind kind = Kind::Added;
-  ResultLine line;        // Added
+  ResultLine line;        // Added; Completed: the line as it now stands
   std::size_t index = 0;  // Joined, Completed
 };
 

@@ -86,9 +86,11 @@ void Editor::ClosePickRelease(const MouseEvent&, double, double) {
   auto* ea = AsA<TZefConnect>(SelectList[1]);
   auto* tb = AsA<TZefTrackSet>(SelectList[2]);
   auto* eb = AsA<TZefConnect>(SelectList[3]);
-  if (ta && ea && tb && eb) RunGapClosing(*ta, *ea, *tb, *eb);
+  const std::string note = ta && ea && tb && eb ? RunGapClosing(*ta, *ea, *tb, *eb) : std::string();
   DropSelection();
   BackToSelectMode();
+  // After the mode's own prompt is taken back, or it would take the note with it.
+  if (!note.empty()) Host.SetStatusText(note);
 }
 
 void Editor::FlexCloseDrag(const MouseEvent&) {

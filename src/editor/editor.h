@@ -330,7 +330,9 @@ class Editor {
 
   // --- gap closing (editor/gap_closing.cpp) ---
   // Runs the gap-closing dialog for the free ends ea of ta and eb of tb and lays the chosen pieces.
-  void RunGapClosing(TZefTrackSet& ta, TZefConnect& ea, TZefTrackSet& tb, TZefConnect& eb);
+  // Returns what the status bar says once the picks are over: how far the line's last end stays
+  // from end B when it is left unjoined; empty otherwise.
+  std::string RunGapClosing(TZefTrackSet& ta, TZefConnect& ea, TZefTrackSet& tb, TZefConnect& eb);
 
   // --- clearance profile and baseboard (editor/clearance_mode.cpp, editor/baseboard.cpp) ---
   // "Lichtraumprofil": the menu entry, Enter in modes 13 and 14, a right press in mode 13.

@@ -1,10 +1,11 @@
 // Gap closing from the editor: the dialog for two picked free ends, and laying the chosen pieces.
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "closing/gap_search.h"
+#include "closing/line_reach.h"
 #include "editor/editor.h"
 #include "editor/gap_reach.h"
 #include "editor/network.h"
@@ -14,32 +15,6 @@
 #include "model/geometry.h"
 
 namespace zefkon {
-
-namespace {
-
-// Cuts the text up to the next comma (or the end) off rest, the comma with it.
-std::string CutField(std::string& rest) {
-  const std::size_t comma = rest.find(',');
-  std::string field = rest.substr(0, comma);
-  rest.erase(0, comma == std::string::npos ? rest.size() : comma + 1);
-  return field;
-}
-
-// A count of the result line: a decimal integer; anything else lays nothing.
-long ReadCount(const std::string& text) {
-  if (text.empty()) return 0;
-  char* end = nullptr;
-  const long n = std::strtol(text.c_str(), &end, 10);
-  return end && *end == '\0' ? n : 0;
-}
-
-std::string Millimetres(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.1f", v);
-  return buf;
-}
-
-}  // namespace
 
 bool EndsMeet(const TZefConnect& a, const TZefConnect& b, double lengthTolerance, double angleTolerance) {
   double a1 = a.Angle, a2 = b.Angle;
@@ -51,14 +26,10 @@ bool EndsMeet(const TZefConnect& a, const TZefConnect& b, double lengthTolerance
 LaidLine LayLine(OwnedList& plan, TZefTrackSet& t0, TZefConnect& e0, const std::string& line, std::int16_t layer,
                  const PieceLoader& load, const std::function<void(const std::string&)>& error) {
   LaidLine out{&t0, &e0, true};
-  std::string rest = line;
-  while (!rest.empty()) {
-    std::string name = CutField(rest);
-    if (name.size() > 12) name.resize(12);
-    const long count = ReadCount(CutField(rest));
-    const bool turned = count < 0;
-    for (long i = 0, n = std::labs(count); i < n; ++i) {
-      const std::string utf8 = Cp1252ToUtf8(name);
+  for (const closing::LinePart& part : closing::ParseResultLine(line)) {
+    const bool turned = part.count < 0;
+    for (long i = 0, n = std::labs(part.count); i < n; ++i) {
+      const std::string utf8 = Cp1252ToUtf8(part.name);
       ObjPtr loaded = load(utf8);
       auto* piece = AsA<TZefTrackSet>(loaded.get());
       if (!piece) {
@@ -85,48 +56,7 @@ LaidLine LayLine(OwnedList& plan, TZefTrackSet& t0, TZefConnect& e0, const std::
   return out;
 }
 
-LineReach CheckLineReach(const std::string& libraryDir, const std::string& line, const closing::GapEnd& a,
-                         const closing::GapEnd& b, double lengthTolerance, double angleTolerance) {
-  // A stand-in for A's track: one end where A is, pointing where A points.
-  OwnedList scratch;
-  auto stub = std::make_unique<TZefTrackSet>();
-  auto endA = std::make_unique<TZefConnect>(nullptr, a.X, a.Y, 0, a.Angle, nullptr);
-  TZefConnect* ea = endA.get();
-  stub->AddItem(std::move(endA));
-  TZefTrackSet* ta = stub.get();
-  scratch.push_back(std::move(stub));
-  const PieceLoader load = [&libraryDir](const std::string& name) -> ObjPtr {
-    const std::string path = FindEntryNoCase(libraryDir, name + ".sym", EntryType::File);
-    return path.empty() || name.find('/') != std::string::npos ? nullptr : CheckPieceFile(path, true).object;
-  };
-  LineReach r;
-  std::string failure;
-  const LaidLine laid = LayLine(scratch, *ta, *ea, line, 1, load, [&](const std::string& m) {
-    if (failure.empty()) failure = m;
-  });
-  if (!laid.complete) {
-    r.reason = failure;
-    return r;
-  }
-  if (!laid.end) {
-    r.reason = "endet an einem Prellbock vor Ende B";
-    return r;
-  }
-  const TZefConnect endB(nullptr, b.X, b.Y, 0, b.Angle, nullptr);
-  r.distance = PointDistance(laid.end->X, laid.end->Y, b.X, b.Y);
-  double a1 = laid.end->Angle, a2 = b.Angle;
-  NormalizeAngle(a1);
-  NormalizeAngle(a2);
-  r.angleError = std::fabs(std::fabs(a1 - a2) - kPi) * 180 / kPi;
-  r.reaches = EndsMeet(*laid.end, endB, lengthTolerance, angleTolerance);
-  if (!r.reaches) {
-    r.reason = r.distance >= lengthTolerance ? "verfehlt Ende B um " + Millimetres(r.distance) + " mm"
-                                             : "trifft Ende B um " + Millimetres(r.angleError) + "° verdreht";
-  }
-  return r;
-}
-
-void Editor::RunGapClosing(TZefTrackSet& ta, TZefConnect& ea, TZefTrackSet& tb, TZefConnect& eb) {
+std::string Editor::RunGapClosing(TZefTrackSet& ta, TZefConnect& ea, TZefTrackSet& tb, TZefConnect& eb) {
   CloseRequest request;
   std::string folder = FindEntryNoCase(Settings.TrackLibraryDir, Settings.CurrentLibrary, EntryType::Folder);
   if (folder.empty()) folder = Settings.TrackLibraryDir + Settings.CurrentLibrary;
@@ -151,7 +81,7 @@ void Editor::RunGapClosing(TZefTrackSet& ta, TZefConnect& ea, TZefTrackSet& tb, 
   SelectList.Clear();
   // The cross and the end highlights are gone with the next picture.
   Host.RequestRepaint();
-  if (!accepted) return;
+  if (!accepted) return {};
 
   EditScope edit(*this, "Schließen");
   // Laying aligns A's network from piece to piece, and the last piece may be joined to B.
@@ -166,15 +96,22 @@ void Editor::RunGapClosing(TZefTrackSet& ta, TZefConnect& ea, TZefTrackSet& tb, 
   for (std::size_t i = before; i < PlanList.size(); ++i) Edit.Added(PlanList[i].get());
   // Joining the last piece to end B moves nothing: it only makes the loop one network. So it is
   // made only where the line really came to lie on B, facing it; a line that ends elsewhere stays
-  // open, and the user is told how far off it is.
-  if (Settings.DoubleClosing && laid.complete && laid.end && !eb.Partner) {
-    if (EndsMeet(*laid.end, eb, Settings.LengthTolerance, Settings.AngleTolerance)) {
-      LinkEnds(tb, eb, *laid.last, *laid.end);
-    } else {
-      Host.SetStatusText("Nicht verbunden: die gelegten Gleise verfehlen Ende B um " +
-                         Millimetres(PointDistance(laid.end->X, laid.end->Y, eb.X, eb.Y)) + " mm.");
-    }
+  // open. Whenever the last end stays open, the user is told how far off B it is.
+  if (PlanList.size() == before || eb.Partner) return {};
+  if (!laid.end) return "Nicht verbunden: die gelegten Gleise enden an einem Prellbock vor Ende B.";
+  const closing::LineReach reach = closing::JudgeEnd(laid.end->X, laid.end->Y, laid.end->Angle, {eb.X, eb.Y, eb.Angle},
+                                                     Settings.LengthTolerance, Settings.AngleTolerance);
+  if (Settings.DoubleClosing && laid.complete && reach.reaches) {
+    LinkEnds(tb, eb, *laid.last, *laid.end);
+    return {};
   }
+  if (reach.reaches)
+    return "Nicht verbunden: das letzte Gleisende liegt " + FormatNumber(reach.distance, 1) +
+           " mm von Ende B entfernt; \"Fügen\" verbindet die beiden.";
+  if (reach.distance >= Settings.LengthTolerance)
+    return "Nicht verbunden: die gelegten Gleise verfehlen Ende B um " + FormatNumber(reach.distance, 1) + " mm.";
+  return "Nicht verbunden: die gelegten Gleise treffen Ende B um " + FormatNumber(reach.angleError, 1) +
+         "° verdreht.";
 }
 
 }  // namespace zefkon

@@ -1,10 +1,9 @@
-// Where a gap-closing line comes to lie when it is laid from end A, and whether it meets end B.
+// Laying a gap-closing line from end A in a plan, and the test whether two ends may be joined.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "closing/gap_search.h"
 #include "model/objects.h"
 
 namespace zefkon {
@@ -29,16 +28,5 @@ struct LaidLine {
 };
 LaidLine LayLine(OwnedList& plan, TZefTrackSet& t, TZefConnect& e, const std::string& line, std::int16_t layer,
                  const PieceLoader& load, const std::function<void(const std::string&)>& error);
-
-// The line laid on a scratch plan from end A: whether its last free end meets end B, and if not
-// why, in German ("verfehlt Ende B um 1836.0 mm").
-struct LineReach {
-  bool reaches = false;
-  double distance = 0;    // mm between the line's last end and end B
-  double angleError = 0;  // degrees the two ends are off facing each other
-  std::string reason;     // empty when it reaches
-};
-LineReach CheckLineReach(const std::string& libraryDir, const std::string& line, const closing::GapEnd& a,
-                         const closing::GapEnd& b, double lengthTolerance, double angleTolerance);
 
 }  // namespace zefkon

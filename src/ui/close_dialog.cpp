@@ -1,8 +1,6 @@
 // The gap-closing dialog "Schließen".
 #include "ui/close_dialog.h"
 
-#include "editor/gap_reach.h"
-
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -223,6 +221,7 @@ void TZefCloseDlg::SearchBtnClick() {
   in.a = a_;
   in.b = b_;
   in.tolerances = tolerances_;
+  in.libraryDir = closeLibraryDir_;
   worker_.Start(std::move(in));
   timer1_->start();
   poll_->start();
@@ -236,15 +235,13 @@ void TZefCloseDlg::ShowResult(int row, const closing::ResultLine& line) {
   item->setData(kLineRole, QByteArray::fromStdString(line.line));
   item->setData(kCompleteRole, line.complete);
   // Lines the radius loop left behind do not close the gap, and a line laid from A may still end
-  // beside B (B behind A, say): they stay, but look it, and the hint says why.
+  // beside B (B behind A, say): they stay, but look it, and the hint says why. Whether a line
+  // reaches B the search has worked out on its own thread.
   QString why;
-  if (!line.complete) {
+  if (!line.complete)
     why = QString::fromUtf8("Unvollständig: diese Gleise schließen die Lücke nicht ganz");
-  } else {
-    const LineReach reach = CheckLineReach(closeLibraryDir_, line.line, a_, b_, tolerances_.LengthTolerance,
-                                           tolerances_.AngleTolerance);
-    if (!reach.reaches) why = QString::fromUtf8("Erreicht Ende B nicht: ") + QString::fromStdString(reach.reason);
-  }
+  else if (line.reach && !line.reach->reaches)
+    why = QString::fromUtf8("Erreicht Ende B nicht: ") + QString::fromStdString(line.reach->Reason());
   item->setForeground(why.isEmpty() ? resultList_->palette().text() : QBrush(Qt::gray));
   item->setToolTip(why);
 }

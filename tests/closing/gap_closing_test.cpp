@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "closing/gap_search.h"
+#include "closing/line_reach.h"
 #include "editor/editor.h"
 #include "editor/gap_reach.h"
 #include "editor/network.h"
@@ -117,7 +118,7 @@ TEST_F(GapClosingTest, TheSearchResultIsLaidFromEndAAndMeetsEndB) {
     EXPECT_TRUE(found.lines[0].complete);
     host.closeAnswers = {found.lines[0].line};
     editor->Settings.DoubleClosing = true;
-    editor->RunGapClosing(*a, EndOf(a, 1), *b, EndOf(b, 0));
+    EXPECT_EQ(editor->RunGapClosing(*a, EndOf(a, 1), *b, EndOf(b, 0)), "");
 
     ASSERT_EQ(host.closeRequests.size(), 1u);
     const CloseRequest& r = host.closeRequests[0];
@@ -148,7 +149,8 @@ TEST_F(GapClosingTest, WithoutDoubleClosingEndBStaysFree) {
   TZefTrackSet* b = AddB(1);
   host.closeAnswers = {"G231,1,R2,3,G119,1,"};
   editor->Settings.DoubleClosing = false;
-  editor->RunGapClosing(*a, EndOf(a, 1), *b, EndOf(b, 0));
+  EXPECT_EQ(editor->RunGapClosing(*a, EndOf(a, 1), *b, EndOf(b, 0)),
+            "Nicht verbunden: das letzte Gleisende liegt 0.0 mm von Ende B entfernt; \"Fügen\" verbindet die beiden.");
   EXPECT_EQ(editor->PlanList.size(), 7u);
   EXPECT_EQ(EndOf(b, 0).Partner, nullptr);
   auto* last = AsA<TZefTrackSet>(editor->PlanList.back().get());
@@ -171,19 +173,20 @@ TEST_F(GapClosingTest, ALineThatMissesEndBIsLaidButNeverJoinedToIt) {
     a = AddStraight(*editor, -230, 0, 0, 0);
     TZefTrackSet* b = AddStraight(*editor, c.bx, c.by, c.bx, c.by + 230);
     host.closeAnswers = {"G231,1,R2,3,G119,1,"};
-    host.status.clear();
     editor->Settings.DoubleClosing = true;
-    editor->RunGapClosing(*a, EndOf(a, 1), *b, EndOf(b, 0));
+    const std::string note = editor->RunGapClosing(*a, EndOf(a, 1), *b, EndOf(b, 0));
     EXPECT_EQ(editor->PlanList.size(), 7u);
     EXPECT_EQ(EndOf(b, 0).Partner, nullptr);
-    EXPECT_NE(host.status.find("verfehlen Ende B"), std::string::npos) << host.status;
+    EXPECT_EQ(note, "Nicht verbunden: die gelegten Gleise verfehlen Ende B um " +
+                        FormatNumber(std::hypot(c.bx - 668.5, c.by - 556.5), 1) + " mm.");
     // The check the dialog and the command line use says the same, with the distance.
-    const LineReach reach =
-        CheckLineReach(root.path() + "LIB/ROCO_H0/", "G231,1,R2,3,G119,1,", {0, 0, std::numbers::pi},
-                       {EndOf(b, 0).X, EndOf(b, 0).Y, EndOf(b, 0).Angle}, 2.0, std::numbers::pi / 180);
+    const closing::LineReach reach =
+        closing::LineChecker(root.path() + "LIB/ROCO_H0/")
+            .Check("G231,1,R2,3,G119,1,", {0, 0, std::numbers::pi}, {EndOf(b, 0).X, EndOf(b, 0).Y, EndOf(b, 0).Angle},
+                   2.0, std::numbers::pi / 180);
     EXPECT_FALSE(reach.reaches);
     EXPECT_NEAR(reach.distance, std::hypot(c.bx - 668.5, c.by - 556.5), 0.01);
-    EXPECT_NE(reach.reason.find("verfehlt Ende B um"), std::string::npos) << reach.reason;
+    EXPECT_NE(reach.Reason().find("verfehlt Ende B um"), std::string::npos) << reach.Reason();
   }
 }
 
@@ -191,14 +194,15 @@ TEST_F(GapClosingTest, TheReachCheckAcceptsTheLineThatMeetsBAndNamesAMissingPiec
   TZefTrackSet* b = AddB(1);
   const closing::GapEnd ga{0, 0, std::numbers::pi}, gb{EndOf(b, 0).X, EndOf(b, 0).Y, EndOf(b, 0).Angle};
   const std::string lib = root.path() + "LIB/ROCO_H0/";
-  const LineReach good = CheckLineReach(lib, "G231,1,R2,3,G119,1,", ga, gb, 2.0, std::numbers::pi / 180);
-  EXPECT_TRUE(good.reaches) << good.reason;
+  closing::LineChecker checker(lib);
+  const closing::LineReach good = checker.Check("G231,1,R2,3,G119,1,", ga, gb, 2.0, std::numbers::pi / 180);
+  EXPECT_TRUE(good.reaches) << good.Reason();
   EXPECT_LT(good.distance, 0.01);
   // Turned the other way, the curves lead off to the other side.
-  EXPECT_FALSE(CheckLineReach(lib, "G231,1,R2,-3,G119,1,", ga, gb, 2.0, std::numbers::pi / 180).reaches);
-  const LineReach missing = CheckLineReach(lib, "G231,1,X9,2,", ga, gb, 2.0, std::numbers::pi / 180);
+  EXPECT_FALSE(checker.Check("G231,1,R2,-3,G119,1,", ga, gb, 2.0, std::numbers::pi / 180).reaches);
+  const closing::LineReach missing = checker.Check("G231,1,X9,2,", ga, gb, 2.0, std::numbers::pi / 180);
   EXPECT_FALSE(missing.reaches);
-  EXPECT_EQ(missing.reason, "Kann Gleis X9 nicht finden");
+  EXPECT_EQ(missing.Reason(), "Kann Gleis X9 nicht finden");
 }
 
 TEST_F(GapClosingTest, CancelLaysNothing) {
@@ -213,11 +217,48 @@ TEST_F(GapClosingTest, APieceThatIsGoneIsReportedAndTheRestIsLaid) {
   TZefTrackSet* b = AddB(1);
   editor->Settings.DoubleClosing = true;
   host.closeAnswers = {"G231,1,X9,2,R2,3,G119,x,"};
-  editor->RunGapClosing(*a, EndOf(a, 1), *b, EndOf(b, 0));
+  // The three curves end 119 mm short of B, facing it.
+  EXPECT_EQ(editor->RunGapClosing(*a, EndOf(a, 1), *b, EndOf(b, 0)),
+            "Nicht verbunden: die gelegten Gleise verfehlen Ende B um 119.0 mm.");
   EXPECT_EQ(host.errors, std::vector<std::string>{"Kann Gleis X9 nicht finden"});
   // G231 and three curves; the unreadable count lays nothing; no double closing after a failure.
   EXPECT_EQ(editor->PlanList.size(), 6u);
   EXPECT_EQ(EndOf(b, 0).Partner, nullptr);
+}
+
+// After the picks the status bar says how far the last end stays from B whenever it is left unjoined;
+// the mode's own prompt, taken back as the picks end, does not take the note with it.
+TEST_F(GapClosingTest, TheStatusBarSaysHowFarAnUnjoinedLastEndIsFromB) {
+  struct Case {
+    const char* what;
+    bool doubleClosing;
+    const char* line;
+    double shift;  // B moved along x
+    const char* status;
+  } cases[] = {
+      {"joined", true, "G231,1,R2,3,G119,1,", 0, ""},
+      {"Doppelschließen off", false, "G231,1,R2,3,G119,1,", 0.3,
+       "Nicht verbunden: das letzte Gleisende liegt 0.3 mm von Ende B entfernt; \"Fügen\" verbindet die beiden."},
+      {"B 3 mm beside", true, "G231,1,R2,3,G119,1,", 3, "Nicht verbunden: die gelegten Gleise verfehlen Ende B um 3.0 mm."},
+      {"turned one degree", true, "G231,1,R2,3,G119,1,", 0, "Nicht verbunden: die gelegten Gleise treffen Ende B um 1.5° verdreht."},
+      {"cancelled", true, "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    editor->PlanList.clear();
+    a = AddStraight(*editor, -230, 0, 0, 0);
+    const double x = 231 + 437.5 + c.shift, y = 437.5 + 119;
+    const double turn = std::string(c.what) == "turned one degree" ? 1.5 * std::numbers::pi / 180 : 0;
+    TZefTrackSet* b = AddStraight(*editor, x, y, x + 230 * std::sin(turn), y + 230 * std::cos(turn));
+    host.closeAnswers.clear();
+    if (*c.line) host.closeAnswers = {c.line};
+    editor->Settings.DoubleClosing = c.doubleClosing;
+    ASSERT_TRUE(editor->RunCommand("CloseButton"));
+    Click(0, 0);
+    Click(x, y);
+    EXPECT_EQ(host.status, c.status);
+    EXPECT_EQ(EndOf(b, 0).Partner != nullptr, std::string(c.what) == "joined");
+  }
 }
 
 TEST_F(GapClosingTest, PickedEndsLeaveNoHighlightBehindWhetherAppliedOrCancelled) {

@@ -381,7 +381,7 @@ TEST(GapSearch, ListenerReplaysToTheOutput) {
       lines[i].line += lines[i + 1].line;
       lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     }
-    void Completed(std::size_t i) override { lines[i].complete = true; }
+    void Completed(std::size_t i, const ResultLine& l) override { lines[i] = l; }
   } copy;
   SearchInput in;
   in.entries = {Straight("G231", 231), Straight("G119", 119), Curve("R2", 437.5, 40), Curve("R3", 500, 30),

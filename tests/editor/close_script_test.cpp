@@ -114,6 +114,12 @@ TEST_F(CloseScript, AnAnsweredLineIsLaidFromEndAAndTheLoopIsClosedAndJoined) {
               0)
         << err.str();
     EXPECT_EQ(WithoutStatusTexts(out.str()), "");
+    // The status bar's last word: nothing once B is joined; how far off B the last end lies when it
+    // is left unjoined.
+    const std::vector<std::string> status = StatusTexts(out.str());
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back(), c.doubleClosing ? "" : "Nicht verbunden: das letzte Gleisende liegt 0.0 mm von Ende B "
+                                                    "entfernt; \"Fügen\" verbindet die beiden.");
     const std::vector<TZefCurve*> laid = Laid();
     ASSERT_EQ(laid.size(), c.pieces);
     for (TZefCurve* curve : laid) {

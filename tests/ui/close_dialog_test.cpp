@@ -166,6 +166,20 @@ TEST_F(CloseDialogTest, SearchFillsTheResultsAndApplies) {
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
 
+// B behind A: the single-arc search lists a quarter circle that, laid from A, ends 875 mm from B. The
+// search's own thread has checked it; the window shows it grey with the reason, and it can still be applied.
+TEST_F(CloseDialogTest, ALineThatMissesEndBIsGreyAndSaysByHowMuch) {
+  dlg.SetCloseParams(dir.path(), {0, 0, kPi}, {-437.5, 437.5, kPi / 2}, {});
+  dlg.FormShow();
+  Find<QPushButton>("SearchBtn")->click();
+  WaitForSearch();
+  ASSERT_EQ(ResultTexts(), std::vector<std::string>{"R2,3,"});
+  QListWidgetItem* item = Find<QListWidget>("CloseResultListBox")->item(0);
+  EXPECT_EQ(item->toolTip().toStdString(), "Erreicht Ende B nicht: verfehlt Ende B um 875.0 mm");
+  EXPECT_EQ(item->foreground().color(), QColor(Qt::gray));
+  EXPECT_TRUE(Find<QPushButton>("AnwendenBtn")->isEnabled());
+}
+
 TEST_F(CloseDialogTest, AnhaltenStopsALongSearchAndKeepsTheButtonsUsable) {
   EndlessSearch();
   Find<QPushButton>("SearchBtn")->click();
