@@ -30,6 +30,7 @@ const Editor::ModeHandler& Editor::HandlerFor(int mode) {
       /* 14 */ {},
       /* 15 */ {&Editor::ChangeConnectionPress, nullptr, nullptr},
       /* 16 */ {&Editor::RulerPress, &Editor::RulerDrag, &Editor::RulerRelease},
+      /* 17 */ {&Editor::LabelPress, nullptr, nullptr},
   };
   if (mode < 0 || mode >= static_cast<int>(std::size(table))) return none;
   return table[mode];
@@ -67,6 +68,7 @@ void Editor::MouseDown(const MouseEvent& e) {
   pressEvent_ = e;
   MouseMoved = false;
   dragNoted_ = false;
+  dragFollowers_.clear();
   // Whatever the gesture changes, from this press to its release, is one step of the history.
   static const char* const names[] = {"",        "Verschieben", "Beschriftung verschieben", "Rotieren", "Biegen",
                                       "Gleis setzen", "Zubehör setzen", "", "Schließen", "Flexgleis anlegen",
@@ -77,7 +79,7 @@ void Editor::MouseDown(const MouseEvent& e) {
   // The band starts at the press point even when the pointer came here without a move event.
   CurrentPoint = LastPoint;
   bandShown_ = false;
-  Host.ShowToolPanel(false);
+  ShowToolPanel(false);
   if (e.AltCtrlLeft()) EditMode = 4;
   if (auto press = HandlerFor(EditMode).press) (this->*press)(e);
   ShowPickPrompt();  // a pick made, or a mode left by the press
@@ -163,7 +165,11 @@ void Editor::MoveDrag(const MouseEvent&) {
       Edit.Change(o);
       if (auto* t = AsA<TZefTrackSet>(o)) Edit.ChangeNetwork(*t);
     }
+    NoteDragFollowers(moved);
   }
+  // The networks go along with what was picked, as the release will align them, so the outline
+  // shows where everything will stand.
+  if (EditMode == 1) moved.insert(moved.end(), dragFollowers_.begin(), dragFollowers_.end());
   DragStep(true, moved, [&] {
     for (TZefObj* o : moved) o->MoveBy(dx, dy);
   });
@@ -187,7 +193,11 @@ void Editor::RotateDrag(const MouseEvent&) {
   // and turns about a wandering centre add up to no single turn that undo could take back.
   const double a = LineAngle(PivotPoint.X, PivotPoint.Y, LastPoint.X, LastPoint.Y) -
                    LineAngle(PivotPoint.X, PivotPoint.Y, CurrentPoint.X, CurrentPoint.Y);
-  DragStep(false, SelectList, [&] { o->RotateBy(PivotPoint.X, PivotPoint.Y, a); });
+  std::vector<TZefObj*> turned{o};
+  turned.insert(turned.end(), dragFollowers_.begin(), dragFollowers_.end());
+  DragStep(false, turned, [&] {
+    for (TZefObj* t : turned) t->RotateBy(PivotPoint.X, PivotPoint.Y, a);
+  });
   RotatedBy += a;
 }
 
