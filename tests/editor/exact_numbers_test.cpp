@@ -214,6 +214,27 @@ TEST_F(ExactNumbers, BadFieldsAreRefusedWithAGermanMessageAndNothingMoves) {
   }
 }
 
+// An accessory's sheet says how far it is turned, following "Um Winkel drehen".
+TEST_F(ExactNumbers, PropertiesOfAnAccessoryShowItsTurn) {
+  const std::string sym = std::string(ZEFKON_LIB_DIR) + "../SYM";
+  ASSERT_EQ(Run("symbol " + sym + " BAHNHOF\ndo GraphButton\nclick 300 -200\ndo CursorButton\n"), 0) << err.str();
+  TZefObj* accessory = ed().PlanList.back().get();
+  ASSERT_TRUE(IsA<TZefSet>(accessory) && !IsA<TZefTrackSet>(accessory));
+  const auto sheet = [&] {
+    ed().SelectList.Clear();
+    ed().SelectList.push_back(accessory);
+    out.str("");
+    EXPECT_EQ(Run("answer properties\ndo PropertiesMenu\n"), 0) << err.str();
+    return WithoutStatusTexts(out.str());
+  };
+  std::string first = sheet();
+  EXPECT_NE(first.find("properties: Klasse: Zubehör\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("properties: Drehung: 0,00°\n"), std::string::npos) << first;
+  ASSERT_EQ(Run("answer rotate 30,5 box\ndo RotateByMenu\n"), 0) << err.str();
+  const std::string turned = sheet();
+  EXPECT_NE(turned.find("properties: Drehung: 30,50°\n"), std::string::npos) << turned;
+}
+
 TEST_F(ExactNumbers, WithoutASelectionTheEntriesAreGreyAndNoDialogOpens) {
   ASSERT_EQ(Run("click 700 400\n"), 0);
   ASSERT_TRUE(ed().SelectList.empty());

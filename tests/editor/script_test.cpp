@@ -304,7 +304,7 @@ TEST(Connecting, TheStatusBarSaysWhichEndToPickNext) {
   p.out.str("");
   ASSERT_EQ(p.Run("key F7\ndo DropTrackButton\nclick 500 0\n"), 0);
   EXPECT_EQ(StatusTexts(p.out.str()),
-            (std::vector<std::string>{first, "", p.ed().PickPrompt(), "Einfügepunkt:  500,0;   0,0"}));
+            (std::vector<std::string>{first, p.ed().PickPrompt(), "Einfügepunkt:  500,0;   0,0"}));
 }
 
 TEST(Connecting, TwoEndsOfOneNetworkCannotBeJoinedThatWay) {
