@@ -61,6 +61,6 @@ void PlaceBaseboard(OwnedList& plan, std::unique_ptr<TZefSet> outline) {
 
 double ReadBaseboardField(std::string_view text) { return ReadNumber(text); }
 
-std::string BaseboardFieldText(double value) { return FormatSettingNumber(value, 2); }
+std::string BaseboardFieldText(double value) { return ShownDecimals(FormatSettingNumber(value, 2)); }
 
 }  // namespace zefkon

@@ -3,6 +3,8 @@
 
 #include <numbers>
 
+#include "model/objects.h"
+
 namespace zefkon {
 namespace {
 
@@ -12,7 +14,7 @@ constexpr double kDegree = std::numbers::pi / 180.0;
 // Lengths show in the unit the user works in; inches need a third decimal to stay exact
 // enough for a millimetre grid.
 std::string LengthText(double mm, bool inch) {
-  return inch ? FormatSettingNumber(mm / kMmPerInch, 3) : FormatSettingNumber(mm, 2);
+  return ShownDecimals(inch ? FormatSettingNumber(mm / kMmPerInch, 3) : FormatSettingNumber(mm, 2));
 }
 
 int SwitchIndex(bool on) { return on ? 0 : 1; }
@@ -34,13 +36,14 @@ OptionFields FillOptionFields(const ZefSettings& s) {
   // The settings file or a plan may hold any length; the list offers only 1 to 10.
   f.NameSize = s.NameSize >= 1 && s.NameSize <= 10 ? s.NameSize - 1 : -1;
   f.Unit = s.UnitInch ? 1 : 0;
+  f.CommonShortcuts = s.CommonShortcuts;
 
   f.GridX = LengthText(s.GridX, s.UnitInch);
   f.GridY = LengthText(s.GridY, s.UnitInch);
   f.LengthTolerance = LengthText(s.LengthTolerance, s.UnitInch);
   f.CrossTolerance = LengthText(s.CrossTolerance, s.UnitInch);
-  f.TextSize = FormatSettingNumber(s.TextSize, 2);
-  f.AngleTolerance = FormatSettingNumber(s.AngleTolerance / kDegree, 2);
+  f.TextSize = ShownDecimals(FormatSettingNumber(s.TextSize, 2));
+  f.AngleTolerance = ShownDecimals(FormatSettingNumber(s.AngleTolerance / kDegree, 2));
   return f;
 }
 
@@ -59,6 +62,7 @@ void TakeOverOptionFields(const OptionFields& f, ZefSettings& s) {
   // No selection (a size outside the list) stores 0.
   s.NameSize = static_cast<std::int16_t>(f.NameSize + 1);
   s.UnitInch = f.Unit != 0;
+  s.CommonShortcuts = f.CommonShortcuts;
 
   s.GridX = ReadNumber(f.GridX);
   s.GridY = ReadNumber(f.GridY);

@@ -19,6 +19,7 @@ struct OptionFields {
   int NameSize = 9;          // NameSizeCombo: index of "1".."10"; -1 shows no selection
   int Unit = 0;              // ShowInchCombo: 0 "mm", 1 "Zoll" (shown, not changeable)
   std::string TextSize;      // TextSizeEdit
+  bool CommonShortcuts = false;  // CommonShortcutsCheck: "Übliche Tastenkürzel"
   // Page "Schließen"
   std::string LengthTolerance;  // CLoseMaxXEdit
   std::string CrossTolerance;   // CloseMaxYEdit

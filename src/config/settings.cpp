@@ -90,6 +90,8 @@ const Key kKeys[] = {
     {"Drucken", "Prüfmaß", Kind::OffSwitch, &ZefSettings::PrintCalibration, Fallback::Text, "ein"},
     {"Drucken", "Seitenübersicht", Kind::OffSwitch, &ZefSettings::PrintPageMap, Fallback::Text, "ein"},
     {"Drucken", "AlleBlätter", Kind::Switch, &ZefSettings::PrintAllSheets, Fallback::Text, "aus"},
+    // Older files have no such key: they keep Zefkon's own keys.
+    {"Tastatur", "ÜblicheKürzel", Kind::Switch, &ZefSettings::CommonShortcuts, Fallback::Text, "aus"},
 };
 
 constexpr double kDegree = std::numbers::pi / 180.0;
@@ -332,7 +334,12 @@ double CheckedSettingNumber(double ZefSettings::*field, double value) {
   return Checked(value, 0.0);
 }
 
-double ReadNumber(std::string_view text) { return ParseNumber(text).value_or(0.0); }
+double ReadNumber(std::string_view text) {
+  // A person types the decimal comma as readily as the point.
+  std::string typed(text);
+  std::replace(typed.begin(), typed.end(), ',', '.');
+  return ParseNumber(typed).value_or(0.0);
+}
 
 std::string FormatSettingNumber(double value, int decimals) {
   decimals = std::clamp(decimals, 0, 20);

@@ -50,6 +50,9 @@ struct ZefSettings {
   bool PrintPageMap = true;     // a last sheet with the plan and the grid of sheets
   bool PrintAllSheets = false;  // also the sheets with nothing on them
 
+  // [Tastatur]: the keys most programs use (Ctrl+S saves, Ctrl+Z undoes) instead of Zefkon's own.
+  bool CommonShortcuts = false;
+
   // [Bibliotheken]
   std::string CurrentLibrary;        // track library folder last chosen
   std::string CurrentSymbolLibrary;  // accessory library last chosen
@@ -94,7 +97,8 @@ std::optional<double> ParseNumber(std::string_view text);
 // setting, value is in the units held in memory (radians for the angle tolerance).
 double CheckedSettingNumber(double ZefSettings::*field, double value);
 
-// ParseNumber, with 0 for a number that does not fit.
+// A typed field's number: ParseNumber with a decimal comma as good as the point, 0 for a number
+// that does not fit.
 double ReadNumber(std::string_view text);
 
 // Fixed point with the given decimals and "." whatever the locale, right-aligned in a field

@@ -61,6 +61,8 @@ const std::unordered_map<std::string, Command>& Commands() {
       {"MoveByMenu", [](Editor& e) { e.MoveByCommand(); }},
       {"RotateByMenu", [](Editor& e) { e.RotateByCommand(); }},
       {"PropertiesMenu", [](Editor& e) { e.PropertiesCommand(); }},
+      {"LabelMoveMenu", [](Editor& e) { e.LabelMoveCommand(); }},
+      {"PickUpMenu", [](Editor& e) { e.PickUpSelectedPiece(); }},
       {"RulerButton", Button(ToolButton::Ruler)},
       // Einfügen
       {"Gleis1", Button(ToolButton::Track)},
@@ -122,7 +124,12 @@ bool Editor::CommandEnabled(const std::string& name) const {
 bool Editor::KeyDown(EditorKey key) {
   const ModeShown shown(*this);
   if (key == EditorKey::Escape) {
-    CancelGesture();
+    // Escape closes the open tool panel first, and only that.
+    if (toolPanelOpen_ && !MouseIsDown)
+      CloseToolPanel();
+    else
+      CancelGesture();
+    ShowPickPrompt(true);
     return true;
   }
   EndGesture();

@@ -444,13 +444,9 @@ void Editor::ScreenToPlan(int sx, int sy, double& x, double& y) const {
 }
 
 std::string Editor::CoordinateText(double x, double y) const {
-  // A coordinate that rounds to zero shows no sign: "-0.0" looks like a fault.
-  const auto f = [](double v, int decimals) {
-    std::string s = FormatNumber(v, decimals);
-    return s.starts_with('-') && s.find_first_not_of("-0.") == std::string::npos ? s.substr(1) : s;
-  };
-  if (Settings.UnitInch) return PadLeft(f(x / 25.4, 2), 6) + "," + PadLeft(f(y / 25.4, 2), 6);
-  return PadLeft(f(x, 1), 6) + "," + PadLeft(f(y, 1), 6);
+  // With the decimal comma the two coordinates are kept apart by a semicolon.
+  if (Settings.UnitInch) return PadLeft(ShownNumber(x / 25.4, 2), 6) + ";" + PadLeft(ShownNumber(y / 25.4, 2), 6);
+  return PadLeft(ShownNumber(x, 1), 6) + ";" + PadLeft(ShownNumber(y, 1), 6);
 }
 
 bool Editor::KeyPressed(char key) {
@@ -752,16 +748,66 @@ void Editor::SetMode(int mode, int cursor) {
   ShowPickPrompt();
 }
 
+void Editor::ShowToolPanel(bool shown) {
+  toolPanelOpen_ = shown;
+  Host.ShowToolPanel(shown);
+}
+
+void Editor::CloseToolPanel() {
+  ShowToolPanel(false);
+  // The button of the mode the panel was opened in goes down again.
+  Host.SetToolButtonDown(ButtonOfMode(EditMode));
+}
+
+ToolButton Editor::ButtonOfMode(int mode) {
+  switch (mode) {
+    case 4: case 8: case 9: case 10: case 11: case 15: return ToolButton::Tool;
+    case 5: return ToolButton::DropTrack;
+    case 6: return ToolButton::Graph;
+    case 7: return ToolButton::Zoom;
+    case 12: return ToolButton::Text;
+    case kRulerMode: return ToolButton::Ruler;
+    default: return ToolButton::Cursor;
+  }
+}
+
+int Editor::CursorOfMode(int mode) {
+  switch (mode) {
+    case 4: return kCursorBendTrack;
+    case 5: return kCursorSelectCon;
+    case 6: return kCursorAddSymbol;
+    case 7: return kCursorZoom;
+    case 8: case 9: return kCursorAddTrack;
+    case 10: return kCursorSplit;
+    case 11: return kCursorOpen;
+    case 12: return kCursorTextPos;
+    case 13: case 14: return kCursorProfile;
+    case 15: return kCursorChangeCon;
+    default: return kCursorDefault;
+  }
+}
+
+void Editor::ReturnToMode(int mode) {
+  EditMode = mode;
+  Host.SetCursor(CursorOfMode(mode));
+  Host.SetToolButtonDown(ButtonOfMode(mode));
+  ShowPickPrompt();
+}
+
 void Editor::ToolButtonPressed(ToolButton b) {
   const ModeShown shown(*this);
   EndGesture();
   if (b == ToolButton::Tool) {
-    Host.ShowToolPanel(true);
+    // A second click on the button closes the panel it opened.
+    if (toolPanelOpen_)
+      CloseToolPanel();
+    else
+      ShowToolPanel(true);
     return;
   }
   if (b == ToolButton::Cursor) {
     Host.SetCursor(kCursorDefault);
-    Host.ShowToolPanel(false);
+    ShowToolPanel(false);
     DropSelection();
     EditMode = 1;
     Host.SetToolButtonDown(ToolButton::Cursor);
@@ -769,7 +815,7 @@ void Editor::ToolButtonPressed(ToolButton b) {
     return;
   }
   if (EditMode == 11) SelectList.Clear();
-  Host.ShowToolPanel(false);
+  ShowToolPanel(false);
   switch (b) {
     case ToolButton::Zoom: SetMode(7, kCursorZoom); break;
     case ToolButton::Track: ChooseTrack(); return;
@@ -792,30 +838,35 @@ void Editor::ToolButtonPressed(ToolButton b) {
 }
 
 void Editor::ChooseTrack() {
+  // "Abbrechen" leaves the mode the dialog was opened from.
+  const int before = EditMode;
   Host.SetCursor(kCursorSelectCon);
   std::string dir = Settings.TrackLibraryDir, library = Settings.CurrentLibrary, track = CurrentTrack;
-  if (Host.ChooseTrackPiece(dir, library, track, ProgramDir)) {
-    Settings.TrackLibraryDir = dir;
-    Settings.CurrentLibrary = library;
-    CurrentTrack = track;
-    Host.SetTrackInfo(AsciiUpper(CurrentTrack));
-    Host.SetLibraryInfo(AsciiUpper(Settings.CurrentLibrary));
+  if (!Host.ChooseTrackPiece(dir, library, track, ProgramDir)) {
+    ReturnToMode(before);
+    return;
   }
-  // Cancelled or not, the next press places the current piece.
-  Host.SetToolButtonDown(ToolButton::DropTrack);
-  EditMode = 5;
-  ShowPickPrompt();
+  Settings.TrackLibraryDir = dir;
+  Settings.CurrentLibrary = library;
+  CurrentTrack = track;
+  Host.SetTrackInfo(AsciiUpper(CurrentTrack));
+  Host.SetLibraryInfo(AsciiUpper(Settings.CurrentLibrary));
+  // The next press places the chosen piece.
+  ReturnToMode(5);
 }
 
 void Editor::ChooseSymbol() {
-  SetMode(6, kCursorAddSymbol);
+  const int before = EditMode;
+  Host.SetCursor(kCursorAddSymbol);
   std::string dir = Settings.SymbolLibraryDir, symbol = CurrentSymbol;
-  if (Host.ChooseSymbolPiece(dir, Settings.CurrentSymbolLibrary, symbol, ProgramDir)) {
-    Settings.SymbolLibraryDir = dir;
-    CurrentSymbol = symbol;
-    Host.SetTrackInfo(CurrentSymbol);
+  if (!Host.ChooseSymbolPiece(dir, Settings.CurrentSymbolLibrary, symbol, ProgramDir)) {
+    ReturnToMode(before);
+    return;
   }
-  Host.SetToolButtonDown(ToolButton::Graph);
+  Settings.SymbolLibraryDir = dir;
+  CurrentSymbol = symbol;
+  Host.SetTrackInfo(CurrentSymbol);
+  ReturnToMode(6);
 }
 
 // --- drawing ----------------------------------------------------------------------------------
@@ -935,7 +986,7 @@ void Editor::StartTarnovi() {
 void Editor::PanelButtonPressed(PanelButton b) {
   const ModeShown shown(*this);
   EndGesture();
-  Host.ShowToolPanel(false);
+  ShowToolPanel(false);
   // Turning, closing and connecting start from a clean selection; bending and disconnecting keep it.
   const auto dropSelection = [this] { DropSelection(); };
   switch (b) {

@@ -209,8 +209,9 @@ class Editor {
   // What the next click of a picking mode (gap ends, connect, clearance route) is for; empty in
   // the other modes (editor/prompts.cpp).
   std::string PickPrompt() const;
-  // Puts the prompt into the status bar when it changed, and takes an outdated one back.
-  void ShowPickPrompt();
+  // Puts the prompt into the status bar when it changed (or, with again, whenever there is one),
+  // and takes an outdated one back.
+  void ShowPickPrompt(bool again = false);
 
   // --- interaction state of the mouse handlers ---
   bool MouseIsDown = false;
@@ -323,6 +324,14 @@ class Editor {
 
   // --- the ruler (editor/ruler_mode.cpp) ---
   static constexpr int kRulerMode = 16;
+  // Mode 17: a press on a name label picks it up and the drag moves it (what Alt+drag does in
+  // select mode, for window managers that keep Alt+drag for themselves).
+  static constexpr int kLabelMode = 17;
+  // "Beschriftung verschieben": enters kLabelMode.
+  void LabelMoveCommand();
+  // "Gewähltes Teil übernehmen": the one selected track or accessory becomes the piece to place
+  // (what Alt+click does while placing), and its place mode begins.
+  void PickUpSelectedPiece();
   // The ruler's two points while its button is held, snapped.
   PlanPoint RulerFrom, RulerTo;
   // The status text of a measurement from a to b: distance in mm and direction in degrees.
@@ -363,6 +372,10 @@ class Editor {
   void MoveDrag(const MouseEvent& e);
   void SelectRelease(const MouseEvent& e, double x, double y);
   void LabelRelease(const MouseEvent& e, double x, double y);
+  // A name label under the press is picked up for moving (mode 2); false when part is none.
+  bool PickUpLabel(TZefObj* obj, TZefObj* part);
+  // mode 17: a press on a label picks it up
+  void LabelPress(const MouseEvent& e);
   void RotateDrag(const MouseEvent& e);
   void RotateRelease(const MouseEvent& e, double x, double y);
   // mode 4: bending flexible track
@@ -482,6 +495,11 @@ class Editor {
   bool bandShown_ = false;
   // The networks a drag moves are noted once, at its first step.
   bool dragNoted_ = false;
+  // The tracks of the picked pieces' networks that a drag or turn carries along with them (none
+  // beyond kMaxFollowersShown: then the networks follow only at the release).
+  std::vector<TZefObj*> dragFollowers_;
+  static constexpr std::size_t kMaxFollowersShown = 5000;
+  void NoteDragFollowers(const std::vector<TZefObj*>& picked);
   std::string shownPrompt_;  // the pick prompt the status bar shows, empty when none
 
   // --- the tool panel's buttons and their menu entries (added for the main window) ---
@@ -489,6 +507,19 @@ class Editor {
   enum class PanelButton { Turn, Bend, Close, Connect, Disconnect };
   // Enters the button's mode with its cursor and closes the panel; ToolButton stays down.
   void PanelButtonPressed(PanelButton b);
+  bool ToolPanelOpen() const { return toolPanelOpen_; }
+  // The tool button that stands for a mode, and the mode's cursor.
+  static ToolButton ButtonOfMode(int mode);
+  static int CursorOfMode(int mode);
+
+ private:
+  // Opens or closes the tool panel, remembering which.
+  void ShowToolPanel(bool shown);
+  // Closes it and puts the button of the current mode down again.
+  void CloseToolPanel();
+  // Back to a mode with its cursor, button and prompt (a dialog cancelled).
+  void ReturnToMode(int mode);
+  bool toolPanelOpen_ = false;
 };
 
 }  // namespace zefkon

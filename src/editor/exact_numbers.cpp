@@ -1,6 +1,9 @@
 // Moving and turning the selection by typed numbers, and the properties sheet of the selection.
+#include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "editor/editor.h"
@@ -44,18 +47,26 @@ const char* GermanKind(ObjKind kind) {
   return "Objekt";
 }
 
-// A direction in whole turns folded into [0, 360).
-double Degrees(double radians) {
+// A direction in whole turns folded into [0, 360), with the decimal comma.
+std::string Degrees(double radians) {
   double d = std::fmod(radians * 180 / kPi, 360.0);
   if (d < 0) d += 360.0;
-  // A value a hair below a full turn would print as "360.00".
-  if (FormatNumber(d) == "360.00") d = 0;
-  return d;
+  // A value a hair below a full turn would show as "360,00".
+  std::string s = ShownNumber(d);
+  return s == "360,00" ? ShownNumber(0) : s;
 }
 
-std::string Signless(double v) {
-  std::string s = FormatNumber(v);
-  return s == "-0.00" ? "0.00" : s;
+// An info line ("L: 100.00,R: 20.00") as the sheet shows it: decimal commas, the measures apart.
+std::string ShownInfo(const std::string& info) {
+  std::string shown;
+  std::size_t at = 0;
+  while (at <= info.size()) {
+    const std::size_t comma = std::min(info.find(',', at), info.size());
+    if (!shown.empty()) shown += "; ";
+    shown += ShownDecimals(info.substr(at, comma - at));
+    at = comma + 1;
+  }
+  return shown;
 }
 
 std::string NameOf(const TZefObj* o) {
@@ -79,14 +90,26 @@ bool Editor::ReadField(const std::string& field, const std::string& text, double
   const char* first = s.data();
   if (*first == '+') ++first;
   double v = 0;
-  const auto [end, ec] = std::from_chars(first, s.data() + s.size(), v, std::chars_format::fixed);
-  // Only plain decimals: no exponent, no "inf" or "nan", nothing after the number.
-  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) {
+  // Digits with a decimal separator and perhaps an exponent; no "inf", "nan" or hexadecimal, and
+  // nothing after the number.
+  const char* last = s.data() + s.size();
+  const char* digits = first < last && *first == '-' ? first + 1 : first;
+  const bool numeric = digits < last && (std::isdigit(static_cast<unsigned char>(*digits)) || *digits == '.');
+  const auto [end, ec] = std::from_chars(first, last, v, std::chars_format::general);
+  if (!numeric || end != last || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
     reason = field + ": \"" + text + "\" ist keine Zahl.";
     return false;
   }
-  if (std::fabs(v) > limit) {
-    reason = field + ": " + FormatNumber(v) + " liegt außerhalb von ±" + FormatNumber(limit, 0) + ".";
+  // Beyond a double's range is a number all the same: far too large, or too close to zero to be
+  // anything but zero.
+  if (ec == std::errc::result_out_of_range) {
+    const std::size_t exp = s.find_first_of("eE");
+    const bool tiny = exp != std::string::npos && exp + 1 < s.size() && s[exp + 1] == '-';
+    v = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+  }
+  if (!(std::fabs(v) <= limit)) {
+    reason = field + ": \"" + text + "\" ist zu " + (*first == '-' ? "klein" : "groß") + " (erlaubt von " +
+             ShownNumber(-limit, 0) + " bis " + ShownNumber(limit, 0) + ").";
     return false;
   }
   value = v == 0 ? 0.0 : v;  // no negative zero
@@ -166,7 +189,7 @@ std::vector<std::string> Editor::PropertiesLines() const {
   const std::vector<TZefObj*> objects = SelectedPlanObjects();
   std::vector<std::string> lines;
   if (objects.empty()) return lines;
-  const auto point = [](double x, double y) { return "X " + Signless(x) + ", Y " + Signless(y); };
+  const auto point = [](double x, double y) { return "X " + ShownNumber(x) + ", Y " + ShownNumber(y); };
   if (objects.size() == 1) {
     TZefObj* o = objects.front();
     lines.push_back(std::string("Klasse: ") + GermanKind(o->Kind()));
@@ -174,14 +197,16 @@ std::vector<std::string> Editor::PropertiesLines() const {
     lines.push_back("Name: " + (name.empty() ? std::string("–") : name));
     if (const auto* s = AsA<TZefSet>(o)) {
       lines.push_back("Ebene: " + std::to_string(s->GetLayer()));
+      // A track's direction is that of its ends; an accessory has only its turn from the library's drawing.
+      if (!IsA<TZefTrackSet>(o)) lines.push_back("Drehung: " + Degrees(s->Angle) + "°");
       const std::string info = s->GetInfoText();
-      if (!info.empty()) lines.push_back("Maße: " + info);
+      if (!info.empty()) lines.push_back("Maße: " + ShownInfo(info));
     }
     if (auto* t = AsA<TZefTrackSet>(o)) {
       int k = 1;
       for (TZefConnect* e = t->FirstEnd(); e; e = t->NextEnd(e), ++k) {
-        std::string line = "Ende " + std::to_string(k) + ": " + point(e->X, e->Y) + ", Richtung " +
-                           FormatNumber(Degrees(e->Angle)) + "°, ";
+        std::string line = "Ende " + std::to_string(k) + ": " + point(e->X, e->Y) + ", Richtung nach außen " +
+                           Degrees(e->Angle + kPi) + "°, ";
         if (e->Partner && e->PartnerSet) {
           line += std::string("verbunden mit ") + GermanKind(e->PartnerSet->Kind());
           const std::string other = NameOf(e->PartnerSet);
@@ -211,7 +236,7 @@ std::vector<std::string> Editor::PropertiesLines() const {
   }
   if (box.MinX <= box.MaxX)
     lines.push_back("Umriss: von " + point(box.MinX, box.MinY) + " bis " + point(box.MaxX, box.MaxY) + ", " +
-                    Signless(box.MaxX - box.MinX) + " × " + Signless(box.MaxY - box.MinY) + " mm");
+                    ShownNumber(box.MaxX - box.MinX) + " × " + ShownNumber(box.MaxY - box.MinY) + " mm");
   return lines;
 }
 

@@ -30,6 +30,7 @@ const Editor::ModeHandler& Editor::HandlerFor(int mode) {
       /* 14 */ {},
       /* 15 */ {&Editor::ChangeConnectionPress, nullptr, nullptr},
       /* 16 */ {&Editor::RulerPress, &Editor::RulerDrag, &Editor::RulerRelease},
+      /* 17 */ {&Editor::LabelPress, nullptr, nullptr},
   };
   if (mode < 0 || mode >= static_cast<int>(std::size(table))) return none;
   return table[mode];
@@ -67,6 +68,7 @@ void Editor::MouseDown(const MouseEvent& e) {
   pressEvent_ = e;
   MouseMoved = false;
   dragNoted_ = false;
+  dragFollowers_.clear();
   // Whatever the gesture changes, from this press to its release, is one step of the history.
   static const char* const names[] = {"",        "Verschieben", "Beschriftung verschieben", "Rotieren", "Biegen",
                                       "Gleis setzen", "Zubehör setzen", "", "Schließen", "Flexgleis anlegen",
@@ -77,7 +79,7 @@ void Editor::MouseDown(const MouseEvent& e) {
   // The band starts at the press point even when the pointer came here without a move event.
   CurrentPoint = LastPoint;
   bandShown_ = false;
-  Host.ShowToolPanel(false);
+  ShowToolPanel(false);
   if (e.AltCtrlLeft()) EditMode = 4;
   if (auto press = HandlerFor(EditMode).press) (this->*press)(e);
   ShowPickPrompt();  // a pick made, or a mode left by the press
@@ -161,12 +163,19 @@ void Editor::MoveDrag(const MouseEvent&) {
     dragNoted_ = true;
     Edit.Moving(moved);
     Edit.ChangeNetworks(moved);
+    NoteDragFollowers(moved);
   }
-  DragStep(true, moved, [&] {
+  // The networks go along with what was picked, as the release will align them, so the outline
+  // shows where everything will stand.
+  std::vector<TZefObj*> shown = moved;
+  if (EditMode == 1) shown.insert(shown.end(), dragFollowers_.begin(), dragFollowers_.end());
+  DragStep(true, shown, [&] {
     if (EditMode == 1 && Edit.MovingObjects() == moved)
       Edit.MoveBy(dx, dy);  // the history keeps the steps, not images of what moved
     else
       for (TZefObj* o : moved) o->MoveBy(dx, dy);
+    if (EditMode == 1)
+      for (TZefObj* f : dragFollowers_) f->MoveBy(dx, dy);  // noted with their networks: images are kept
   });
 }
 
@@ -188,11 +197,15 @@ void Editor::RotateDrag(const MouseEvent&) {
   // and turns about a wandering centre add up to no single turn that undo could take back.
   const double a = LineAngle(PivotPoint.X, PivotPoint.Y, LastPoint.X, LastPoint.Y) -
                    LineAngle(PivotPoint.X, PivotPoint.Y, CurrentPoint.X, CurrentPoint.Y);
-  DragStep(false, SelectList, [&] {
+  std::vector<TZefObj*> turned{o};
+  turned.insert(turned.end(), dragFollowers_.begin(), dragFollowers_.end());
+  DragStep(false, turned, [&] {
     if (Edit.MovingObjects() == std::vector<TZefObj*>{o})
       Edit.RotateBy(PivotPoint.X, PivotPoint.Y, a);  // o, said to be moving at the press
     else
       o->RotateBy(PivotPoint.X, PivotPoint.Y, a);
+    // The network turns along on the screen; the release aligns it, and its images are kept.
+    for (TZefObj* f : dragFollowers_) f->RotateBy(PivotPoint.X, PivotPoint.Y, a);
   });
   RotatedBy += a;
 }

@@ -12,10 +12,10 @@ namespace {
 
 std::string PlaceText(double x, double y) {
   const auto field = [](double v) {
-    std::string s = FormatNumber(v, 1);
+    std::string s = ShownNumber(v, 1);
     return s.size() >= 6 ? s : std::string(6 - s.size(), ' ') + s;
   };
-  return "Einfügepunkt: " + field(x) + "," + field(y);
+  return "Einfügepunkt: " + field(x) + ";" + field(y);
 }
 
 // The text of a set's name labels; the last one wins. Empty without a label.
@@ -127,6 +127,26 @@ void Editor::PlaceSymbolPress(const MouseEvent& e) {
   Edit.Added(s);
 }
 
+void Editor::PickUpSelectedPiece() {
+  const std::vector<TZefObj*> objects = SelectedPlanObjects();
+  auto* set = objects.size() == 1 ? AsA<TZefSet>(objects.front()) : nullptr;
+  if (!set) {
+    Host.SetStatusText("Teil übernehmen: Zuerst genau ein Gleis oder Zubehör anwählen.");
+    return;
+  }
+  const std::string name = LastNameOf(*set);
+  if (name.empty()) {
+    Host.SetStatusText("Teil übernehmen: Das gewählte Teil trägt keinen Namen.");
+    return;
+  }
+  // As Alt+click while placing takes it.
+  const bool track = IsA<TZefTrackSet>(set);
+  (track ? CurrentTrack : CurrentSymbol) = name;
+  Host.SetTrackInfo(name);
+  DropSelection();
+  ReturnToMode(track ? 5 : 6);
+}
+
 bool Editor::TurnRefusedInLoop(TZefTrackSet& t) {
   // Turning swaps the piece's two joints and lets the network follow from its anchor; inside a
   // closed loop the far side cannot follow, and the joints would be torn apart.
@@ -136,7 +156,7 @@ bool Editor::TurnRefusedInLoop(TZefTrackSet& t) {
 }
 
 void Editor::TurnMenu() {
-  Host.ShowToolPanel(false);
+  ShowToolPanel(false);
   auto* t = SelectList.size() == 1 ? AsA<TZefTrackSet>(SelectList.front()) : nullptr;
   if (!t) {
     Host.SetStatusText("Drehen: Zuerst genau ein Gleis anwählen.");

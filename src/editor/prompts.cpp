@@ -24,14 +24,31 @@ std::string Editor::PickPrompt() const {
       return next + " (" + std::to_string(n) + " gewählt); Eingabetaste oder rechte Maustaste: Fahrzeug und Profil";
     }
     case 14: return "Lichtraumprofil: Eingabetaste öffnet den Dialog für eine neue Strecke oder das Ende";
+    case 4:
+      return "Biegen: freies Ende eines flexiblen Gleises anklicken und ziehen; mit Strg dreht das Ziehen seine "
+             "Richtung";
+    case 5:
+      return "Gleis plazieren: Klick setzt das Gleis an ein Gleisende oder frei; Umschalt+Klick immer frei, rechte "
+             "Maustaste dreht ein Gleis";
+    case 6: return "Zubehör plazieren: Klick setzt das Zubehör an diese Stelle";
+    case 7:
+      return "Ausschnitt: Rechteck aufziehen; Klick vergrößert, rechte Maustaste verkleinert, Doppelklick zeigt alles";
+    case 10: return "Trennen: verbundenes Gleisende anklicken";
+    case 12: return "Text: an die Stelle klicken, an der der Text stehen soll";
+    case 15:
+      if (SelectList.empty()) return "Wechseln: Gleisende anklicken, dessen Verbindung wechseln soll";
+      return "Wechseln: zweites Gleisende anklicken";
+    case kRulerMode: return "Lineal: vom ersten zum zweiten Punkt ziehen; Abstand und Richtung erscheinen hier";
+    case kLabelMode: return "Beschriftung verschieben: Beschriftung eines Gleises anklicken und ziehen";
     default: return {};
   }
 }
 
-void Editor::ShowPickPrompt() {
+void Editor::ShowPickPrompt(bool again) {
   std::string prompt = PickPrompt();
-  // Other modes keep whatever the status bar says; only a prompt of our own is taken back.
-  if (prompt == shownPrompt_) return;
+  // Other modes keep whatever the status bar says; only a prompt of our own is taken back. A
+  // prompt is shown again when asked even if unchanged: a message may have covered it.
+  if (prompt == shownPrompt_ && !(again && !prompt.empty())) return;
   shownPrompt_ = std::move(prompt);
   Host.SetStatusText(shownPrompt_);
 }

@@ -11,12 +11,11 @@ std::string Editor::RulerText(PlanPoint a, PlanPoint b) {
   const double dx = b.X - a.X, dy = b.Y - a.Y;
   const double distance = std::hypot(dx, dy);
   // Directions count as the plan's angles do; a point measured against itself has none.
-  double degrees = distance == 0 ? 0 : LineAngle(a.X, a.Y, b.X, b.Y) * 180 / kPi;
-  if (FormatNumber(degrees) == "360.00") degrees = 0;
-  std::string d = FormatNumber(degrees);
-  if (d == "-0.00") d = "0.00";
-  return "Abstand: " + FormatNumber(distance) + " mm, Richtung: " + d + "°, ΔX: " + FormatNumber(dx) +
-         ", ΔY: " + FormatNumber(dy);
+  const double degrees = distance == 0 ? 0 : LineAngle(a.X, a.Y, b.X, b.Y) * 180 / kPi;
+  std::string d = ShownNumber(degrees);
+  if (d == "360,00") d = ShownNumber(0);
+  return "Abstand: " + ShownNumber(distance) + " mm, Richtung: " + d + "°, ΔX: " + ShownNumber(dx) +
+         ", ΔY: " + ShownNumber(dy);
 }
 
 PlanPoint Editor::RulerSnap(double x, double y) {

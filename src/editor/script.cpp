@@ -221,12 +221,16 @@ bool ScriptHost::ChooseSaveFile(const std::string&, std::string& fileName) {
   return true;
 }
 
-bool ScriptHost::ChooseTrackPiece(std::string&, std::string&, std::string&, const std::string&) {
+// The library dialogs open at the piece a "track" or "symbol" line chose, and OK keeps it; without
+// one they are cancelled, which leaves the mode as it was.
+bool ScriptHost::ChooseTrackPiece(std::string&, std::string&, std::string& currentTrack, const std::string&) {
+  if (!currentTrack.empty()) return true;
   Print("note", "Dialog \"Gleis auswählen\" abgebrochen (im Skript mit \"track\" wählen)");
   return false;
 }
 
-bool ScriptHost::ChooseSymbolPiece(std::string&, const std::string&, std::string&, const std::string&) {
+bool ScriptHost::ChooseSymbolPiece(std::string&, const std::string&, std::string& currentSymbol, const std::string&) {
+  if (!currentSymbol.empty()) return true;
   Print("note", "Dialog \"Zubehör auswählen\" abgebrochen (im Skript mit \"symbol\" wählen)");
   return false;
 }

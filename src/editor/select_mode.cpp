@@ -80,6 +80,26 @@ std::vector<TZefTrackSet*> NetworkOf(TZefTrackSet& t) {
 
 }  // namespace
 
+void Editor::NoteDragFollowers(const std::vector<TZefObj*>& picked) {
+  dragFollowers_.clear();
+  // A drag of more than a station shows only what it picked; its networks follow at the release.
+  if (picked.size() > kMaxFollowersShown) return;
+  std::unordered_set<const TZefObj*> taken(picked.begin(), picked.end()), walked;
+  for (TZefObj* o : picked) {
+    auto* t = AsA<TZefTrackSet>(o);
+    if (!t || walked.count(t)) continue;
+    for (TZefTrackSet* member : NetworkOf(*t)) {
+      walked.insert(member);
+      if (!taken.insert(member).second) continue;
+      dragFollowers_.push_back(member);
+      if (dragFollowers_.size() > kMaxFollowersShown) {
+        dragFollowers_.clear();
+        return;
+      }
+    }
+  }
+}
+
 // --- mode 1: the select click ------------------------------------------------------------------
 
 void Editor::SelectPress(const MouseEvent& e) {
@@ -87,14 +107,7 @@ void Editor::SelectPress(const MouseEvent& e) {
   if (!e.ShiftLeft()) DropSelection();
   TZefObj *obj = nullptr, *part = nullptr;
   if (!HitObject(LastPoint.X, LastPoint.Y, obj, part)) return;
-  if (e.AltLeft() && IsA<TZefName>(part)) {
-    DropSelection();
-    SelectList.push_back(part);
-    EditMode = 2;
-    Edit.Name("Beschriftung verschieben");
-    Edit.Change(obj);
-    return;
-  }
+  if (e.AltLeft() && PickUpLabel(obj, part)) return;
   if (e.CtrlLeft()) {
     DropSelection();
     SelectList.push_back(obj);
@@ -104,6 +117,8 @@ void Editor::SelectPress(const MouseEvent& e) {
     Edit.Name("Rotieren");
     Edit.Moving({obj});
     if (auto* t = AsA<TZefTrackSet>(obj)) Edit.ChangeNetwork(*t);
+    // The network turns with it on the screen as it will at the release.
+    NoteDragFollowers({obj});
     return;
   }
   if (DoubleClicked) {
@@ -124,6 +139,29 @@ void Editor::SelectPress(const MouseEvent& e) {
     SelectList.push_back(obj);
     Host.RequestRepaint();
   }
+}
+
+bool Editor::PickUpLabel(TZefObj* obj, TZefObj* part) {
+  if (!IsA<TZefName>(part)) return false;
+  DropSelection();
+  SelectList.push_back(part);
+  EditMode = 2;
+  Edit.Name("Beschriftung verschieben");
+  Edit.Change(obj);
+  return true;
+}
+
+void Editor::LabelMoveCommand() {
+  DropSelection();
+  SetMode(kLabelMode, kCursorDefault);
+  Host.SetToolButtonDown(ToolButton::Cursor);
+}
+
+void Editor::LabelPress(const MouseEvent& e) {
+  if (e.button != MouseButton::Left) return;
+  TZefObj *obj = nullptr, *part = nullptr;
+  // A press beside every label leaves the mode waiting for one.
+  if (HitObject(LastPoint.X, LastPoint.Y, obj, part)) PickUpLabel(obj, part);
 }
 
 void Editor::SelectRelease(const MouseEvent&, double, double) {

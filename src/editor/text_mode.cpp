@@ -44,7 +44,7 @@ std::string StoredText(const std::string& typed) {
 
 bool Editor::AskText(std::string& text, double& size, bool& sizeValid) {
   std::string typed = Cp1252ToUtf8(text);
-  std::string sizeText = FormatNumber(size, 2);
+  std::string sizeText = ShownNumber(size, 2);
   if (!Host.AskTextEntry(typed, sizeText)) return false;
   text = StoredText(typed);
   double parsed = 0;

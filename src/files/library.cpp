@@ -177,7 +177,12 @@ std::vector<std::string> InfoLinesFromText(const std::string& text) {
 std::vector<std::string> PieceInfoLines(const std::string& piecePath, const TZefObj* preview) {
   const std::string info = FindInfoFile(piecePath);
   if (!info.empty()) return ReadInfoLines(info);
-  if (const auto* set = AsA<TZefSet>(preview)) return InfoLinesFromText(set->GetInfoText());
+  if (const auto* set = AsA<TZefSet>(preview)) {
+    // The piece's own measures, as a person reads them: with the decimal comma.
+    std::vector<std::string> lines = InfoLinesFromText(set->GetInfoText());
+    for (std::string& line : lines) line = ShownDecimals(std::move(line));
+    return lines;
+  }
   return {};
 }
 

@@ -542,4 +542,17 @@ std::string FormatNumber(double v, int decimals) {
   return std::string(buf, r.ptr);
 }
 
+std::string ShownNumber(double v, int decimals) {
+  std::string s = FormatNumber(v, decimals);
+  if (s.starts_with('-') && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+  return ShownDecimals(std::move(s));
+}
+
+std::string ShownDecimals(std::string text) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = 1; i + 1 < text.size(); ++i)
+    if (text[i] == '.' && digit(text[i - 1]) && digit(text[i + 1])) text[i] = ',';
+  return text;
+}
+
 }  // namespace zefkon

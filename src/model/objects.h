@@ -274,8 +274,17 @@ class TZefDriveList : public TZefSelectList {
 // Bytes of plan objects this thread holds in the object pool (not in the general heap).
 std::size_t PooledObjectBytes();
 
-// Numbers shown to the user: two decimals, a point, whatever the locale.
+// Fixed decimals with a point whatever the locale: what files and the scripted editor's own
+// commands read.
 std::string FormatNumber(double v, int decimals = 2);
+
+// A number as a person reads it: fixed decimals with the decimal comma, and no sign on a value
+// that rounds to zero ("-0,00" looks like a fault). Never for files.
+std::string ShownNumber(double v, int decimals = 2);
+
+// A text of numbers written with points (an info line, a settings value) as a person reads it:
+// every point between two digits becomes a decimal comma.
+std::string ShownDecimals(std::string text);
 
 // An empty box: every merge with a real box replaces it.
 struct Bounds {

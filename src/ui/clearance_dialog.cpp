@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "config/settings.h"
+#include "model/objects.h"
 
 namespace zefkon {
 
@@ -88,14 +89,14 @@ void TLichtraumDlg::FieldLeft(QLineEdit* field) {
                   : field == overhang_ ? vehicle_->AxleOverhang
                                        : vehicle_->AxleDistance;
   value = ReadNumber(field->text().toStdString());
-  field->setText(QString::fromStdString(FormatSettingNumber(value, 2)));
+  field->setText(QString::fromStdString(ShownDecimals(FormatSettingNumber(value, 2))));
 }
 
 void TLichtraumDlg::ShowValues() {
-  length_->setText(QString::fromStdString(FormatSettingNumber(vehicle_->VehicleLength, 2)));
-  width_->setText(QString::fromStdString(FormatSettingNumber(vehicle_->VehicleWidth, 2)));
-  overhang_->setText(QString::fromStdString(FormatSettingNumber(vehicle_->AxleOverhang, 2)));
-  axles_->setText(QString::fromStdString(FormatSettingNumber(vehicle_->AxleDistance, 2)));
+  length_->setText(QString::fromStdString(ShownDecimals(FormatSettingNumber(vehicle_->VehicleLength, 2))));
+  width_->setText(QString::fromStdString(ShownDecimals(FormatSettingNumber(vehicle_->VehicleWidth, 2))));
+  overhang_->setText(QString::fromStdString(ShownDecimals(FormatSettingNumber(vehicle_->AxleOverhang, 2))));
+  axles_->setText(QString::fromStdString(ShownDecimals(FormatSettingNumber(vehicle_->AxleDistance, 2))));
 }
 
 ClearanceChoice TLichtraumDlg::Execute(ClearanceVehicle& vehicle, bool routeEmpty) {

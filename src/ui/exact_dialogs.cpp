@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "editor/editor.h"
 
@@ -46,6 +47,14 @@ QLineEdit* NumberEdit(QDialog* d, const char* name) {
   return e;
 }
 
+// Wide enough that a window manager's title bar shows the whole title beside its buttons, and
+// that a reason wraps onto two lines at most.
+void FitToTitle(QDialog* d) {
+  constexpr int kTitleBarButtons = 130;
+  const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(d->windowTitle());
+  d->setMinimumWidth(std::max(340, title + kTitleBarButtons));
+}
+
 // The editor's own reading of the field decides; the dialog only shows its reason early.
 bool FieldFits(const char* field, QLineEdit* edit, double limit, QLabel* error) {
   double v;
@@ -53,6 +62,13 @@ bool FieldFits(const char* field, QLineEdit* edit, double limit, QLabel* error) 
   if (Editor::ReadField(field, edit->text().toStdString(), limit, v, reason)) return true;
   error->setText(QString::fromStdString(reason));
   error->show();
+  // The dialog grows to the reason's wrapped height: a window laid out before the label was shown
+  // would cut its lines at the top and bottom.
+  QWidget* dialog = error->window();
+  dialog->layout()->activate();
+  const int needed = dialog->layout()->hasHeightForWidth() ? dialog->layout()->totalHeightForWidth(dialog->width())
+                                                           : dialog->sizeHint().height();
+  if (dialog->height() < needed) dialog->resize(dialog->width(), needed);
   edit->setFocus();
   edit->selectAll();
   return false;
@@ -73,6 +89,7 @@ TMoveByDlg::TMoveByDlg(QWidget* parent) : QDialog(parent) {
   QDialogButtonBox* buttons = OkCancel(this);
   connect(buttons, &QDialogButtonBox::accepted, this, &TMoveByDlg::TryAccept);
   form->addRow(buttons);
+  FitToTitle(this);
 }
 
 void TMoveByDlg::TryAccept() {
@@ -83,6 +100,7 @@ bool TMoveByDlg::Execute(std::string& dx, std::string& dy) {
   dx_->setText(QString::fromStdString(dx));
   dy_->setText(QString::fromStdString(dy));
   error_->hide();
+  adjustSize();
   dx_->selectAll();
   dx_->setFocus();
   if (exec() != QDialog::Accepted) return false;
@@ -114,6 +132,7 @@ TRotateByDlg::TRotateByDlg(QWidget* parent) : QDialog(parent) {
   QDialogButtonBox* buttons = OkCancel(this);
   connect(buttons, &QDialogButtonBox::accepted, this, &TRotateByDlg::TryAccept);
   form->addRow(buttons);
+  FitToTitle(this);
 }
 
 void TRotateByDlg::TryAccept() {
@@ -124,6 +143,7 @@ bool TRotateByDlg::Execute(std::string& angle, bool& aboutBox) {
   angle_->setText(QString::fromStdString(angle));
   (aboutBox ? boxCentre_ : firstEnd_)->setChecked(true);
   error_->hide();
+  adjustSize();
   angle_->selectAll();
   angle_->setFocus();
   if (exec() != QDialog::Accepted) return false;

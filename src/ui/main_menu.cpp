@@ -92,6 +92,9 @@ std::vector<TMainForm::MenuDef> TMainForm::MenuTable() {
             nullptr, true},
            {"PropertiesMenu", "Eigenschaften…", "Ctrl+I", 0,
             "Zeigt Art, Maße und Gleisenden der markierten Objekte", nullptr, false},
+           // Without Alt, which many window managers keep for moving windows.
+           {"LabelMoveMenu", "Beschriftung &verschieben", "", 0,
+            "Verschiebt eine Beschriftung: anklicken und ziehen (wie Alt+Ziehen)", nullptr, false},
        }},
       {"Einfgen2",
        "&Einfügen",
@@ -100,7 +103,10 @@ std::vector<TMainForm::MenuDef> TMainForm::MenuTable() {
            {"Gleis1", "&Gleis...", "Ctrl+G", 5, "Wählt ein neues Gleis zum Einfügen aus", &F::TrackCommand, false},
            {"Zubehr1", "&Zubehör...", "Ctrl+Z", 8, "Wählt ein neues Zubehörobjekt zum Einfügen aus", &F::SymbolCommand,
             true},
-           {"Text1", "&Text", "Ctrl+U", 9, "Fügt Text in den Gleisplan ein", &F::TextCommand, true},
+           {"Text1", "&Text", "Ctrl+U", 9, "Fügt Text in den Gleisplan ein", &F::TextCommand, false},
+           {"PickUpMenu", "Gewähltes Teil &übernehmen", "", 0,
+            "Nimmt das angewählte Gleis oder Zubehör als Teil zum Plazieren (wie Alt+Klick beim Plazieren)", nullptr,
+            true},
            {"Grundplatte1", "Grundplatte...", "", 0, "", nullptr, true},
            {"Lichtraumprofil", "&Lichtraumprofil", "Ctrl+L", 61,
             "Errechnet das Lichtraumprofil einer vorgegebenen Geometrie", nullptr, false},
@@ -161,6 +167,8 @@ void TMainForm::CreateMenu() {
     menu->menuAction()->setStatusTip(QString::fromUtf8(def.hint));
     menu->setToolTipsVisible(false);
     menu->installEventFilter(new DisabledEntryHints(menu, statusText_));
+    // An entry's hint lasts as long as its menu is open.
+    connect(menu, &QMenu::aboutToHide, this, [this] { statusText_->setText(baseStatus_); });
     for (const Entry& e : def.entries) {
       QAction* a = menu->addAction(QString::fromUtf8(e.caption));
       a->setObjectName(e.name);
@@ -168,9 +176,6 @@ void TMainForm::CreateMenu() {
       // Also for a menu opened without the menu bar, which sends its hints nowhere.
       connect(a, &QAction::hovered, this, [this, a] { statusText_->setText(a->statusTip()); });
       if (*e.shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(e.shortcut), QKeySequence::PortableText));
-      // Redo answers to the key of undo with Shift as well.
-      if (std::string_view(e.name) == "RedoMenu")
-        a->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Alt+Shift+Backspace"))});
       a->setProperty(kHelpContext, e.help);
       a->setProperty(kHasCommand, e.command != nullptr);
       if (e.command) {
@@ -194,6 +199,30 @@ void TMainForm::CreateMenu() {
     EnableEntry(Action("GleiseditorMenu"), !editor_->EditorProgram().empty());
     EnableEntry(Action("TarnoviMenu"), !editor_->TarnoviProgram().empty());
   });
+}
+
+const std::vector<TMainForm::KeyChoice>& TMainForm::ShortcutTable() {
+  // Zefkon's own keys give Ctrl+S to gap closing and Ctrl+Z to accessories; the usual ones give
+  // them to saving and undo, and closing and accessories move to keys nothing else uses.
+  static const std::vector<KeyChoice> table = {
+      {"SavePlanMenu", {}, {"Ctrl+S"}},
+      {"UndoMenu", {"Alt+Backspace"}, {"Ctrl+Z", "Alt+Backspace"}},
+      // Redo answers to the key of undo with Shift as well.
+      {"RedoMenu", {"Ctrl+Y", "Alt+Shift+Backspace"}, {"Ctrl+Shift+Z", "Ctrl+Y", "Alt+Shift+Backspace"}},
+      {"CloseMenu", {"Ctrl+S"}, {"Ctrl+J"}},
+      {"Zubehr1", {"Ctrl+Z"}, {"Ctrl+K"}},
+  };
+  return table;
+}
+
+void TMainForm::ApplyShortcuts() {
+  const bool common = editor_ && editor_->Settings.CommonShortcuts;
+  for (const KeyChoice& k : ShortcutTable()) {
+    QList<QKeySequence> keys;
+    for (const char* key : common ? k.common : k.own) keys << QKeySequence(QString::fromLatin1(key));
+    // The menu shows the first.
+    if (QAction* a = Action(k.entry)) a->setShortcuts(keys);
+  }
 }
 
 QAction* TMainForm::Action(const char* name) const { return findChild<QAction*>(name); }

@@ -27,6 +27,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -236,6 +237,7 @@ TMainForm::TMainForm(std::vector<std::string> arguments, QWidget* parent)
   // Keys reach the window before the control that has the focus.
   qApp->installEventFilter(this);
   editor_->Startup(SettingsFilePath());
+  ApplyShortcuts();
   UpdateCaption();
 }
 
@@ -393,7 +395,9 @@ void TMainForm::ShowInfoPanels() {
 bool TMainForm::event(QEvent* e) {
   // Hints of menu entries and controls go to the status text, not over the status panels.
   if (e->type() == QEvent::StatusTip) {
-    statusText_->setText(static_cast<QStatusTipEvent*>(e)->tip());
+    // The pointer leaving a control sends an empty hint: what the editor said comes back.
+    const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+    statusText_->setText(tip.isEmpty() ? baseStatus_ : tip);
     return true;
   }
   return QMainWindow::event(e);
@@ -666,18 +670,50 @@ void TMainForm::SetCursor(int slot) {
   screenBox_->setCursor(SlotCursor(slot));
 }
 
-void TMainForm::SetStatusText(const std::string& text) { statusText_->setText(Q(text)); }
+void TMainForm::SetStatusText(const std::string& text) {
+  baseStatus_ = Q(text);
+  statusText_->setText(baseStatus_);
+  FitStatusFields();
+}
 void TMainForm::SetMouseInfo(const std::string& text) { mouseInfo_->setText(Q(text)); }
-void TMainForm::SetTrackInfo(const std::string& text) { trackInfo_->setText(Q(text)); }
-void TMainForm::SetLibraryInfo(const std::string& text) { bibInfo_->setText(Q(text)); }
+void TMainForm::SetTrackInfo(const std::string& text) {
+  trackInfo_->setText(Q(text));
+  FitStatusFields();
+}
+void TMainForm::SetLibraryInfo(const std::string& text) {
+  libraryName_ = Q(text);
+  bibInfo_->setToolTip(libraryName_.isEmpty() ? QStringLiteral("selektierte Bibliothek")
+                                              : QStringLiteral("selektierte Bibliothek: ") + libraryName_);
+  FitStatusFields();
+}
+
+void TMainForm::FitStatusFields() {
+  if (!bibInfo_) return;
+  constexpr int kMinLibraryWidth = 40, kUsualLibraryWidth = 110;
+  // Frame, the label's margins and the status bar's spacing between its fields.
+  const int padding = 2 * bibInfo_->frameWidth() + 8;
+  const int spacing = 4 * 6;
+  const int wanted = bibInfo_->fontMetrics().horizontalAdvance(libraryName_) + padding;
+  const int prompt = statusText_->fontMetrics().horizontalAdvance(statusText_->text()) + 8;
+  const int others = mouseInfo_->sizeHint().width() + trackInfo_->sizeHint().width();
+  const int room = width() - others - prompt - spacing;
+  const int field = std::clamp(room, kMinLibraryWidth, std::max(kUsualLibraryWidth, wanted));
+  bibInfo_->setMinimumWidth(field);
+  bibInfo_->setMaximumWidth(field);
+  bibInfo_->setText(bibInfo_->fontMetrics().elidedText(libraryName_, Qt::ElideRight, field - padding));
+}
+
+void TMainForm::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  FitStatusFields();
+}
 
 void TMainForm::SetToolButtonDown(ToolButton button) { toolButtons_[static_cast<size_t>(button)]->setChecked(true); }
 
 void TMainForm::ShowToolPanel(bool shown) {
   if (shown) PlaceToolPanel();
+  // The tool button stays usable: a second click closes the panel.
   toolPanel_->setVisible(shown);
-  toolButtons_[static_cast<size_t>(ToolButton::Tool)]->setEnabled(!shown);
-  if (!shown) toolButtons_[static_cast<size_t>(ToolButton::Zoom)]->setEnabled(true);
 }
 
 void TMainForm::RequestRepaint() {
@@ -749,6 +785,7 @@ void TMainForm::OptionsCommand() {
   if (dialog.Execute(fields)) {
     editor_->Modified = true;
     TakeOverOptionFields(fields, editor_->Settings);
+    ApplyShortcuts();
     RequestRepaint();
     editor_->WriteSettings();
   }

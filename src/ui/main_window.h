@@ -89,6 +89,7 @@ class TMainForm : public QMainWindow, public EditorHost {
   bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
@@ -110,6 +111,14 @@ class TMainForm : public QMainWindow, public EditorHost {
     std::vector<Entry> entries;
   };
   static std::vector<MenuDef> MenuTable();
+  // The entries whose keys "Übliche Tastenkürzel" changes: Zefkon's own keys and the usual ones.
+  struct KeyChoice {
+    const char* entry;
+    std::vector<const char*> own, common;
+  };
+  static const std::vector<KeyChoice>& ShortcutTable();
+  // Gives the entries the keys the settings choose.
+  void ApplyShortcuts();
 
   void CreateWidgets();
   void CreateMenu();
@@ -130,6 +139,9 @@ class TMainForm : public QMainWindow, public EditorHost {
   void ScrollBarAction(bool horizontal, int action);
   void ScrollBarReleased(bool horizontal);
   void ShowInfoPanels();
+  // The library field gives way to the status text in a narrow window: it shortens (its name
+  // elided, the whole of it in the tool tip) rather than cut the prompt.
+  void FitStatusFields();
   // "Zefkon 4 – NAME.GLP" with the modified mark, following the open plan.
   void UpdateCaption();
 
@@ -187,6 +199,10 @@ class TMainForm : public QMainWindow, public EditorHost {
   QLabel* mouseInfo_ = nullptr;
   QLabel* trackInfo_ = nullptr;
   QLabel* bibInfo_ = nullptr;
+  QString libraryName_;  // the library field's whole text
+  // What the editor last put into the status bar: a hint of a menu entry or a control shows over
+  // it and goes when the pointer leaves or the menu closes.
+  QString baseStatus_;
   TLayerDialog* layerDialog_ = nullptr;
   class TTextDialog* textDialog_ = nullptr;
   class TLichtraumDlg* lichtraumDialog_ = nullptr;

@@ -2,6 +2,7 @@
 #include "ui/option_dialog.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -79,6 +80,11 @@ QWidget* DisplayPage() {
   unit->setEnabled(false);
   form->addRow("Maßeinheit", Left(unit));
   form->addRow("Schriftgröße", Left(MakeEdit("TextSizeEdit")));
+  auto* keys = new QCheckBox("Übliche Tastenkürzel");
+  keys->setObjectName("CommonShortcutsCheck");
+  keys->setToolTip("Strg+S speichern, Strg+Z rückgängig, Strg+Umschalt+Z und Strg+Y wiederholen; "
+                   "Schließen liegt dann auf Strg+J, Zubehör auf Strg+K");
+  form->addRow("Tastatur", keys);
   return page;
 }
 
@@ -174,6 +180,7 @@ bool TOptionDialog::Execute(OptionFields& fields) {
   SetText(this, "CLoseMaxXEdit", fields.LengthTolerance);
   SetText(this, "CloseMaxYEdit", fields.CrossTolerance);
   SetText(this, "CloseMaxPhiEdit", fields.AngleTolerance);
+  findChild<QCheckBox*>("CommonShortcutsCheck")->setChecked(fields.CommonShortcuts);
 
   if (exec() != QDialog::Accepted) return false;
 
@@ -194,6 +201,7 @@ bool TOptionDialog::Execute(OptionFields& fields) {
   fields.LengthTolerance = Text(this, "CLoseMaxXEdit");
   fields.CrossTolerance = Text(this, "CloseMaxYEdit");
   fields.AngleTolerance = Text(this, "CloseMaxPhiEdit");
+  fields.CommonShortcuts = findChild<QCheckBox*>("CommonShortcutsCheck")->isChecked();
   return true;
 }
 

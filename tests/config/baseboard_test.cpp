@@ -111,11 +111,13 @@ TEST(Baseboard, PlacedOnLayerOneAtTheLowerLeftOfThePlan) {
 }
 
 TEST(Baseboard, FieldsAreReadLenientlyAndShownWithTwoDecimals) {
-  EXPECT_EQ(ReadBaseboardField("12,5"), 12);
-  EXPECT_EQ(BaseboardFieldText(ReadBaseboardField("12,5")), "12.00");
-  EXPECT_EQ(BaseboardFieldText(ReadBaseboardField("")), " 0.00");
-  EXPECT_EQ(BaseboardFieldText(ReadBaseboardField("abc")), " 0.00");
-  EXPECT_EQ(BaseboardFieldText(ReadBaseboardField(" 1200.456")), "1200.46");
+  // Typed with a comma or a point, shown with the decimal comma.
+  EXPECT_EQ(ReadBaseboardField("12,5"), 12.5);
+  EXPECT_EQ(ReadBaseboardField("12.5"), 12.5);
+  EXPECT_EQ(BaseboardFieldText(ReadBaseboardField("12,5")), "12,50");
+  EXPECT_EQ(BaseboardFieldText(ReadBaseboardField("")), " 0,00");
+  EXPECT_EQ(BaseboardFieldText(ReadBaseboardField("abc")), " 0,00");
+  EXPECT_EQ(BaseboardFieldText(ReadBaseboardField(" 1200.456")), "1200,46");
 }
 
 }  // namespace

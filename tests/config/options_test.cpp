@@ -34,6 +34,7 @@ ZefSettings SampleSettings(bool inch) {
   return s;
 }
 
+// The fields show numbers as a person reads them, with the decimal comma.
 TEST(OptionFields, FillShowsEveryFieldInItsFormat) {
   OptionFields mm = FillOptionFields(SampleSettings(false));
   OptionFields expected;
@@ -48,21 +49,21 @@ TEST(OptionFields, FillShowsEveryFieldInItsFormat) {
   expected.DoubleClosing = 0;
   expected.NameSize = 3;
   expected.Unit = 0;
-  expected.GridX = "10.00";
-  expected.GridY = " 7.50";
-  expected.LengthTolerance = " 2.00";
-  expected.CrossTolerance = " 3.25";
-  expected.TextSize = " 1.50";
-  expected.AngleTolerance = " 2.00";
+  expected.GridX = "10,00";
+  expected.GridY = " 7,50";
+  expected.LengthTolerance = " 2,00";
+  expected.CrossTolerance = " 3,25";
+  expected.TextSize = " 1,50";
+  expected.AngleTolerance = " 2,00";
   EXPECT_EQ(mm, expected);
 
   // Inches: the four lengths change unit and precision; text size and angle do not.
   OptionFields inch = FillOptionFields(SampleSettings(true));
   expected.Unit = 1;
-  expected.GridX = "1.000";
-  expected.GridY = "0.500";
-  expected.LengthTolerance = "2.000";
-  expected.CrossTolerance = "0.250";
+  expected.GridX = "1,000";
+  expected.GridY = "0,500";
+  expected.LengthTolerance = "2,000";
+  expected.CrossTolerance = "0,250";
   EXPECT_EQ(inch, expected);
 }
 
@@ -75,14 +76,14 @@ TEST(OptionFields, FillFormatsSingleValues) {
   };
   const Case cases[] = {
       {"one degree, right-aligned", [](ZefSettings& s) { s.AngleTolerance = 0.0174533; },
-       [](const OptionFields& f) { return f.AngleTolerance; }, " 1.00"},
+       [](const OptionFields& f) { return f.AngleTolerance; }, " 1,00"},
       {"25.4 mm in inches", [](ZefSettings& s) { s.UnitInch = true, s.GridX = 25.4; },
-       [](const OptionFields& f) { return f.GridX; }, "1.000"},
+       [](const OptionFields& f) { return f.GridX; }, "1,000"},
       {"long inch value takes more room", [](ZefSettings& s) { s.UnitInch = true, s.GridY = 2540; },
-       [](const OptionFields& f) { return f.GridY; }, "100.000"},
+       [](const OptionFields& f) { return f.GridY; }, "100,000"},
       {"long mm value takes more room", [](ZefSettings& s) { s.LengthTolerance = 123.456; },
-       [](const OptionFields& f) { return f.LengthTolerance; }, "123.46"},
-      {"default text size", [](ZefSettings&) {}, [](const OptionFields& f) { return f.TextSize; }, " 1.00"},
+       [](const OptionFields& f) { return f.LengthTolerance; }, "123,46"},
+      {"default text size", [](ZefSettings&) {}, [](const OptionFields& f) { return f.TextSize; }, " 1,00"},
   };
   for (const Case& c : cases) {
     ZefSettings s;
@@ -140,8 +141,10 @@ TEST(OptionFields, TypedTextsAreTakenOver) {
        [](const ZefSettings& s) { return s.AngleTolerance; }, kDegree},
       {"angle in degrees", false, [](OptionFields& f) { f.AngleTolerance = "2"; },
        [](const ZefSettings& s) { return s.AngleTolerance; }, 2 * kDegree},
-      {"comma ends the number", false, [](OptionFields& f) { f.LengthTolerance = "2,5"; },
-       [](const ZefSettings& s) { return s.LengthTolerance; }, 2.0},
+      {"a decimal comma as good as the point", false, [](OptionFields& f) { f.LengthTolerance = "2,5"; },
+       [](const ZefSettings& s) { return s.LengthTolerance; }, 2.5},
+      {"inch field with a comma", true, [](OptionFields& f) { f.GridY = "0,25"; },
+       [](const ZefSettings& s) { return s.GridY; }, 6.35},
       {"empty field", false, [](OptionFields& f) { f.GridY = ""; }, [](const ZefSettings& s) { return s.GridY; }, 0.0},
       {"no number at all", false, [](OptionFields& f) { f.TextSize = "groß"; },
        [](const ZefSettings& s) { return s.TextSize; }, 0.0},

@@ -123,7 +123,10 @@ TEST_F(SettingsFileTest, MissingFileGivesDefaultsAndIsCreatedWithEveryKey) {
             "Nachbarblätter=ein\n"
             "Prüfmaß=ein\n"
             "Seitenübersicht=ein\n"
-            "AlleBlätter=aus\n");
+            "AlleBlätter=aus\n"
+            "\n"
+            "[Tastatur]\n"
+            "ÜblicheKürzel=aus\n");
 
   ZefSettings expected;
   expected.TrackLibraryDir = "/opt/Zefkon/LIB/";
@@ -147,6 +150,25 @@ TEST_F(SettingsFileTest, MissingFileGivesDefaultsAndIsCreatedWithEveryKey) {
   expected.UnitInch = false;
   expected.TextSize = 1.0;
   EXPECT_EQ(s, expected);
+}
+
+// A settings file written before the choice of keys existed keeps Zefkon's own keys, and gains the
+// key when it is written back; its other keys stay as they were.
+TEST_F(SettingsFileTest, AFileWithoutTheKeysChoiceKeepsZefkonsOwnKeys) {
+  ZefSettings older;
+  older.GridX = 7.5;
+  ASSERT_TRUE(SaveSettings(older, path_).ok);
+  std::string bytes = ReadBytes(path_);
+  const std::size_t section = bytes.find("\n[Tastatur]");
+  ASSERT_NE(section, std::string::npos);
+  bytes.erase(section);
+  WriteBytes(path_, bytes + "\n");
+  ZefSettings s;
+  s.CommonShortcuts = true;
+  ASSERT_TRUE(LoadSettings(s, "/opt/zefkon/", path_).ok);
+  EXPECT_FALSE(s.CommonShortcuts);
+  EXPECT_EQ(s.GridX, 7.5);
+  EXPECT_EQ(RawValue(ReadBytes(path_), "Tastatur", "ÜblicheKürzel"), "aus");
 }
 
 TEST_F(SettingsFileTest, MissingNameLengthKeepsTheValueHeldBeforeReading) {
@@ -230,6 +252,9 @@ TEST_F(SettingsFileTest, EachKindOfValueReadsAndIsWrittenBackNormalised) {
       {"Drucken", "Seitenübersicht", "Aus", [](auto& s) { EXPECT_FALSE(s.PrintPageMap); }, "Aus"},
       {"Drucken", "AlleBlätter", "EIN", [](auto& s) { EXPECT_TRUE(s.PrintAllSheets); }, "EIN"},
       {"Drucken", "AlleBlätter", "ja", [](auto& s) { EXPECT_FALSE(s.PrintAllSheets); }, "aus"},
+      // The usual keys only for "ein": anything else keeps Zefkon's own.
+      {"Tastatur", "ÜblicheKürzel", "ein", [](auto& s) { EXPECT_TRUE(s.CommonShortcuts); }, "ein"},
+      {"Tastatur", "ÜblicheKürzel", "ja", [](auto& s) { EXPECT_FALSE(s.CommonShortcuts); }, "aus"},
       // Folders keep their case and always end with "/".
       {"Verzeichnisse", "Daten", "/home/anna/gleisplaene/",
        [](auto& s) { EXPECT_EQ(s.DataDir, "/home/anna/gleisplaene/"); }, "/home/anna/gleisplaene/"},
@@ -333,6 +358,8 @@ TEST_F(SettingsFileTest, SavingWritesEveryChoiceAsItsWord) {
       {[](auto& s) { s.PrintMarks = false; }, "Drucken", "Passkreuze", "aus"},
       {[](auto& s) { s.PrintPageMap = false; }, "Drucken", "Seitenübersicht", "aus"},
       {[](auto& s) { s.PrintAllSheets = true; }, "Drucken", "AlleBlätter", "ein"},
+      {[](auto& s) { s.CommonShortcuts = true; }, "Tastatur", "ÜblicheKürzel", "ein"},
+      {[](auto& s) { s.CommonShortcuts = false; }, "Tastatur", "ÜblicheKürzel", "aus"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key + "=" + c.written);

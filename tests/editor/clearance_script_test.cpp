@@ -43,10 +43,11 @@ TEST(ProfileScript, PickARouteThenShowTheProfileWithTheTypedVehicle) {
   EXPECT_EQ(p.ed().EditMode, 13);
   ASSERT_EQ(p.Run("click 0 0\nclick 188 0\nclick 188 0\n"), 0) << p.err.str();
   ASSERT_EQ(p.ed().DriveList.size(), 2u);
-  // Enter in mode 13 opens the dialog again; the fields are read as they are left ("12,5" is 12).
+  // Enter in mode 13 opens the dialog again; the fields are read as they are left, with a decimal
+  // comma as good as a point.
   ASSERT_EQ(p.Run("answer profile 120 12,5 5 60 profil\nkey Enter\n"), 0) << p.err.str();
   EXPECT_EQ(p.ed().EditMode, 14);
-  EXPECT_EQ(p.ed().Vehicle, (ClearanceVehicle{120, 12, 5, 60}));
+  EXPECT_EQ(p.ed().Vehicle, (ClearanceVehicle{120, 12.5, 5, 60}));
   ASSERT_EQ(p.Run("answer profile 120 12 5 60 ende\nkey Enter\n"), 0) << p.err.str();
   EXPECT_EQ(p.ed().EditMode, 1);
   EXPECT_EQ(p.ed().DriveList.size(), 2u);

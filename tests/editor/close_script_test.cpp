@@ -171,8 +171,8 @@ TEST_F(CloseScript, CancelLaysNothingAndAMissingAnswerIsNoted) {
   EXPECT_EQ(ed().EditMode, 1);
 }
 
-// The status bar asks for end A, then for end B, and is cleared when the picks are over: after the
-// dialog, and when another mode is chosen halfway.
+// The status bar asks for end A, then for end B, and gives way when the picks are over: cleared
+// after the dialog, and replaced by the prompt of another mode chosen halfway.
 TEST_F(CloseScript, TheStatusBarSaysWhichEndToPickNext) {
   const std::string a = "Schließen: erstes freies Gleisende (A) anklicken";
   const std::string b = "Schließen: zweites freies Gleisende (B) anklicken";
@@ -180,7 +180,9 @@ TEST_F(CloseScript, TheStatusBarSaysWhichEndToPickNext) {
   EXPECT_EQ(StatusTexts(out.str()), (std::vector<std::string>{a, b, ""}));
   out.str("");
   ASSERT_EQ(Run(std::string("do CloseMenu\nclick ") + kEndA + "\ndo ZoomButton\n"), 0);
-  EXPECT_EQ(StatusTexts(out.str()), (std::vector<std::string>{a, b, ""}));
+  // The zoom tool then says what its clicks do.
+  EXPECT_EQ(StatusTexts(out.str()), (std::vector<std::string>{a, b, ed().PickPrompt()}));
+  EXPECT_EQ(ed().PickPrompt().rfind("Ausschnitt: ", 0), 0u);
   EXPECT_EQ(ed().EditMode, 7);
 }
 

@@ -2,6 +2,8 @@
 #include "editor/editor.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <unistd.h>
 
 #include <filesystem>
@@ -391,15 +393,49 @@ TEST_F(EditorTest, TrackButtonChoosesThePieceAndPlacesNext) {
   EXPECT_EQ(editor->EditMode, 5);
 }
 
-TEST_F(EditorTest, CancelledChoiceKeepsThePieceButStillPlaces) {
+// "Abbrechen" in the track or accessory dialog leaves the mode as it was, with its button and
+// cursor; the piece chosen before stays chosen.
+TEST_F(EditorTest, ACancelledLibraryDialogLeavesTheModeAsItWas) {
+  struct Start {
+    const char* what;
+    std::function<void()> enter;
+    int mode;
+    ToolButton button;
+    int cursor;
+  };
+  const Start starts[] = {
+      {"select", [&] { editor->ToolButtonPressed(ToolButton::Cursor); }, 1, ToolButton::Cursor, kCursorDefault},
+      {"text", [&] { editor->ToolButtonPressed(ToolButton::Text); }, 12, ToolButton::Text, kCursorTextPos},
+      {"zoom", [&] { editor->ToolButtonPressed(ToolButton::Zoom); }, 7, ToolButton::Zoom, kCursorZoom},
+      {"ruler", [&] { editor->ToolButtonPressed(ToolButton::Ruler); }, Editor::kRulerMode, ToolButton::Ruler,
+       kCursorDefault},
+      {"disconnect", [&] { editor->PanelButtonPressed(Editor::PanelButton::Disconnect); }, 10, ToolButton::Tool,
+       kCursorSplit},
+  };
+  const std::pair<const char*, ToolButton> dialogs[] = {{"track", ToolButton::Track}, {"accessory", ToolButton::Graph}};
   editor->CurrentTrack = "ALT";
-  editor->ToolButtonPressed(ToolButton::Track);
-  EXPECT_EQ(editor->CurrentTrack, "ALT");
-  EXPECT_EQ(editor->EditMode, 5);
-  // Without a piece, "Gleis plazieren" asks for one first.
+  editor->CurrentSymbol = "Baum";
+  for (const Start& start : starts)
+    for (const auto& [dialog, button] : dialogs) {
+      SCOPED_TRACE(std::string(start.what) + ", " + dialog);
+      start.enter();
+      const int before = host.trackDialogs + host.symbolDialogs;
+      editor->ToolButtonPressed(button);
+      EXPECT_EQ(host.trackDialogs + host.symbolDialogs, before + 1);
+      EXPECT_EQ(editor->EditMode, start.mode);
+      EXPECT_EQ(host.down, start.button);
+      EXPECT_EQ(host.cursor, start.cursor);
+      EXPECT_EQ(editor->CurrentTrack, "ALT");
+      EXPECT_EQ(editor->CurrentSymbol, "Baum");
+    }
+  // Without a piece, "Gleis plazieren" asks for one first; cancelled, nothing is to be placed.
+  editor->ToolButtonPressed(ToolButton::Cursor);
   editor->CurrentTrack.clear();
+  const int dialogsBefore = host.trackDialogs;
   editor->ToolButtonPressed(ToolButton::DropTrack);
-  EXPECT_EQ(host.trackDialogs, 2);
+  EXPECT_EQ(host.trackDialogs, dialogsBefore + 1);
+  EXPECT_EQ(editor->EditMode, 1);
+  EXPECT_EQ(host.down, ToolButton::Cursor);
 }
 
 TEST_F(EditorTest, GraphButtonChoosesASymbol) {
@@ -479,13 +515,13 @@ TEST_F(EditorTest, SnappingAndTheCoordinateDisplay) {
   editor->ScreenToPlan(14, 400 - 13, x, y);
   EXPECT_EQ(x, 10);
   EXPECT_EQ(y, 15);
-  EXPECT_EQ(editor->CoordinateText(x, y), "  10.0,  15.0");
+  EXPECT_EQ(editor->CoordinateText(x, y), "  10,0;  15,0");
   editor->Settings.UnitInch = true;
-  EXPECT_EQ(editor->CoordinateText(25.4, -50.8), "  1.00, -2.00");
-  EXPECT_EQ(editor->CoordinateText(-0.001, -0.0), "  0.00,  0.00");  // never a negative zero
+  EXPECT_EQ(editor->CoordinateText(25.4, -50.8), "  1,00; -2,00");
+  EXPECT_EQ(editor->CoordinateText(-0.001, -0.0), "  0,00;  0,00");  // never a negative zero
   editor->Settings.UnitInch = false;
-  EXPECT_EQ(editor->CoordinateText(-0.04, -0.0), "   0.0,   0.0");
-  EXPECT_EQ(editor->CoordinateText(-0.05, -1e-9), "  -0.1,   0.0");
+  EXPECT_EQ(editor->CoordinateText(-0.04, -0.0), "   0,0;   0,0");
+  EXPECT_EQ(editor->CoordinateText(-0.05, -1e-9), "  -0,1;   0,0");
   editor->Settings.UnitInch = true;
   editor->Settings.SnapX = 0;  // a zero step from the settings file must not break the mouse
   editor->ScreenToPlan(14, 387, x, y);

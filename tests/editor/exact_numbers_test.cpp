@@ -180,11 +180,18 @@ TEST_F(ExactNumbers, BadFieldsAreRefusedWithAGermanMessageAndNothingMoves) {
   } cases[] = {
       {"move \"\" 0", "MoveByMenu", "message: ΔX: Bitte eine Zahl eingeben.\n"},
       {"move 10 abc", "MoveByMenu", "message: ΔY: \"abc\" ist keine Zahl.\n"},
-      {"move 1e309 0", "MoveByMenu", "message: ΔX: \"1e309\" ist keine Zahl.\n"},
+      // A number beyond the limit, however written, is too large (or too small), not "no number".
+      {"move 1e309 0", "MoveByMenu", "message: ΔX: \"1e309\" ist zu groß (erlaubt von -1000000 bis 1000000).\n"},
+      {"move 1e12 0", "MoveByMenu", "message: ΔX: \"1e12\" ist zu groß (erlaubt von -1000000 bis 1000000).\n"},
+      {"move 0 -1E12", "MoveByMenu", "message: ΔY: \"-1E12\" ist zu klein (erlaubt von -1000000 bis 1000000).\n"},
+      {"move 0x10 0", "MoveByMenu", "message: ΔX: \"0x10\" ist keine Zahl.\n"},
+      {"move 1e 0", "MoveByMenu", "message: ΔX: \"1e\" ist keine Zahl.\n"},
       {"move NaN 0", "MoveByMenu", "message: ΔX: \"NaN\" ist keine Zahl.\n"},
       {"move 0 inf", "MoveByMenu", "message: ΔY: \"inf\" ist keine Zahl.\n"},
       {"move 1,5,0 0", "MoveByMenu", "message: ΔX: \"1,5,0\" ist keine Zahl.\n"},
-      {"move 2000000 0", "MoveByMenu", "message: ΔX: 2000000.00 liegt außerhalb von ±1000000.\n"},
+      {"move 2000000 0", "MoveByMenu", "message: ΔX: \"2000000\" ist zu groß (erlaubt von -1000000 bis 1000000).\n"},
+      {"rotate 36000,5 first", "RotateByMenu",
+       "message: Winkel: \"36000,5\" ist zu groß (erlaubt von -36000 bis 36000).\n"},
       {"rotate \"\" first", "RotateByMenu", "message: Winkel: Bitte eine Zahl eingeben.\n"},
       {"rotate 15Grad box", "RotateByMenu", "message: Winkel: \"15Grad\" ist keine Zahl.\n"},
       {"rotate nan box", "RotateByMenu", "message: Winkel: \"nan\" ist keine Zahl.\n"},
@@ -205,6 +212,27 @@ TEST_F(ExactNumbers, BadFieldsAreRefusedWithAGermanMessageAndNothingMoves) {
     EXPECT_NEAR(Ends()[0].y, before[0].y - 0.25, 1e-9) << dx;
     ASSERT_EQ(Run("do UndoMenu\n"), 0);
   }
+}
+
+// An accessory's sheet says how far it is turned, following "Um Winkel drehen".
+TEST_F(ExactNumbers, PropertiesOfAnAccessoryShowItsTurn) {
+  const std::string sym = std::string(ZEFKON_LIB_DIR) + "../SYM";
+  ASSERT_EQ(Run("symbol " + sym + " BAHNHOF\ndo GraphButton\nclick 300 -200\ndo CursorButton\n"), 0) << err.str();
+  TZefObj* accessory = ed().PlanList.back().get();
+  ASSERT_TRUE(IsA<TZefSet>(accessory) && !IsA<TZefTrackSet>(accessory));
+  const auto sheet = [&] {
+    ed().SelectList.Clear();
+    ed().SelectList.push_back(accessory);
+    out.str("");
+    EXPECT_EQ(Run("answer properties\ndo PropertiesMenu\n"), 0) << err.str();
+    return WithoutStatusTexts(out.str());
+  };
+  std::string first = sheet();
+  EXPECT_NE(first.find("properties: Klasse: Zubehör\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("properties: Drehung: 0,00°\n"), std::string::npos) << first;
+  ASSERT_EQ(Run("answer rotate 30,5 box\ndo RotateByMenu\n"), 0) << err.str();
+  const std::string turned = sheet();
+  EXPECT_NE(turned.find("properties: Drehung: 30,50°\n"), std::string::npos) << turned;
 }
 
 TEST_F(ExactNumbers, WithoutASelectionTheEntriesAreGreyAndNoDialogOpens) {
@@ -228,16 +256,25 @@ TEST_F(ExactNumbers, PropertiesOfATurnoutWithOneJoinedEnd) {
   ed().SelectList.push_back(turnout);
   out.str("");
   ASSERT_EQ(Run("answer properties\ndo PropertiesMenu\n"), 0) << err.str();
-  // The joined end names the straight and which of its ends it meets; directions point into the piece.
+  // The joined end names the straight and which of its ends it meets. Each direction points out of
+  // the piece as the ruler counts it (the line runs along +X: its far end points at 0°, the end
+  // it was laid from at 180°); every number has the decimal comma.
   EXPECT_EQ(WithoutStatusTexts(out.str()),
             "properties: Klasse: Weiche\n"
             "properties: Name: 24611\n"
             "properties: Ebene: 1\n"
-            "properties: Maße: L: 188.30,R: 437.50,A: 24.30\n"
-            "properties: Ende 1: X 564.90, Y 0.00, Richtung 0.00°, verbunden mit Gerade \"24188\", Ende 2\n"
-            "properties: Ende 2: X 753.20, Y 0.00, Richtung 180.00°, frei\n"
-            "properties: Ende 3: X 744.94, Y 38.76, Richtung 204.30°, frei\n"
-            "properties: Umriss: von X 564.90, Y -19.00 bis X 753.20, Y 38.76, 188.30 × 57.76 mm\n");
+            "properties: Maße: L: 188,30; R: 437,50; A: 24,30\n"
+            "properties: Ende 1: X 564,90, Y 0,00, Richtung nach außen 180,00°, verbunden mit Gerade \"24188\", Ende 2\n"
+            "properties: Ende 2: X 753,20, Y 0,00, Richtung nach außen 0,00°, frei\n"
+            "properties: Ende 3: X 744,94, Y 38,76, Richtung nach außen 24,30°, frei\n"
+            "properties: Umriss: von X 564,90, Y -19,00 bis X 753,20, Y 38,76, 188,30 × 57,76 mm\n");
+  // The ruler laid from end 1 to end 2 counts the direction end 2 points in.
+  out.str("");
+  ASSERT_EQ(Run("do RulerButton\ndrag " + At(End(turnout, 0)) + " " + At(End(turnout, 1)) + "\ndo CursorButton\n"),
+            0);
+  EXPECT_NE(out.str().find("Richtung: 0,00°"), std::string::npos) << out.str();
+  ed().SelectList.Clear();
+  ed().SelectList.push_back(turnout);
   // The sheet is only shown: nothing enters the history.
   EXPECT_EQ(ed().UndoText(), "Rückgängig: Gleis setzen");
 
@@ -252,7 +289,7 @@ TEST_F(ExactNumbers, PropertiesOfATurnoutWithOneJoinedEnd) {
             "properties: Gerade: 1\n"
             "properties: Kurve: 1\n"
             "properties: Weiche: 1\n");
-  EXPECT_NE(sheet.find("properties: Umriss: von X 0.00, Y "), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("properties: Umriss: von X 0,00, Y "), std::string::npos) << sheet;
 }
 
 TEST_F(ExactNumbers, TheRulerMeasuresFromAFreeEndToAGridPointAndLeavesNoTrace) {
@@ -267,8 +304,10 @@ TEST_F(ExactNumbers, TheRulerMeasuresFromAFreeEndToAGridPointAndLeavesNoTrace) {
   ASSERT_FALSE(status.empty());
   double dir = std::atan2(dy, dx) * 180 / kPi;
   if (dir < 0) dir += 360;
-  EXPECT_EQ(status.back(), "Abstand: " + FormatNumber(std::hypot(dx, dy)) + " mm, Richtung: " + FormatNumber(dir) +
-                               "°, ΔX: " + FormatNumber(dx) + ", ΔY: " + FormatNumber(dy));
+  EXPECT_EQ(status.back(), "Abstand: " + ShownNumber(std::hypot(dx, dy)) + " mm, Richtung: " + ShownNumber(dir) +
+                               "°, ΔX: " + ShownNumber(dx) + ", ΔY: " + ShownNumber(dy));
+  EXPECT_NE(status.back().find(','), std::string::npos);
+  EXPECT_EQ(status.back().find('.'), std::string::npos);
   EXPECT_EQ(ed().Modified, modified);
   EXPECT_EQ(ed().UndoText(), lastStep);
   EXPECT_FALSE(ed().RedoAvailable());

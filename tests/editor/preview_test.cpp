@@ -223,8 +223,8 @@ TEST_F(PreviewTest, InfoLinesFromTheTextFileOrFromTheInfoText) {
   } cases[] = {
       {beside, true, {"Gerade 100 mm", "H\xF6he 0", "", "Ende"}},
       {both, true, {"exakt"}},
-      {curve, true, {"R: 360.00", "A: 30.00"}},
-      {straight, true, {"L: 100.00"}},
+      {curve, true, {"R: 360,00", "A: 30,00"}},
+      {straight, true, {"L: 100,00"}},
       {symbol, false, {}},
       {refused, true, {"Das Objekt ist kein Gleis", "Laubbaum"}},
   };

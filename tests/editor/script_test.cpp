@@ -165,7 +165,7 @@ TEST(Placing, FreeThenAtAFreeEndOfACurveContinuesItExactly) {
   ASSERT_EQ(p.Run(std::string(kSetup) + Track("24130") + "do DropTrackButton\nclick 0 0\n"), 0) << p.err.str();
   ASSERT_EQ(p.ed().PlanList.size(), 1u);
   TZefTrackSet* first = p.Track(0);
-  EXPECT_EQ(p.out.str(), "status: Einfügepunkt:    0.0,   0.0\n");
+  EXPECT_EQ(StatusTexts(p.out.str()).back(), "Einfügepunkt:    0,0;   0,0");
   TZefConnect* free = Play::End(first, 1);
   ASSERT_EQ(p.Run("click " + Play::At(free) + "\n"), 0) << p.err.str();
   ASSERT_EQ(p.ed().PlanList.size(), 2u);
@@ -268,7 +268,8 @@ TEST(Turning, ABufferStopIsNotTurnedAndTheStatusBarSaysWhy) {
   // Nothing (or more than one thing) selected: the status bar says what turning needs.
   p.out.str("");
   ASSERT_EQ(p.Run("do CursorButton\nkey F6\n"), 0);
-  EXPECT_EQ(p.out.str(), "status: Drehen: Zuerst genau ein Gleis anwählen.\n");
+  // The place mode's prompt goes with the mode.
+  EXPECT_EQ(p.out.str(), "status: \nstatus: Drehen: Zuerst genau ein Gleis anwählen.\n");
   EXPECT_FALSE(p.ed().Modified);
 }
 
@@ -299,10 +300,11 @@ TEST(Connecting, TheStatusBarSaysWhichEndToPickNext) {
   ASSERT_EQ(p.Run("do ConnectButton\nclick " + e1 + "\nclick " + e2 + "\n"), 0);
   EXPECT_EQ(StatusTexts(p.out.str()), (std::vector<std::string>{first, second, ""}));
   EXPECT_EQ(Play::End(p.Track(0), 1)->Partner, Play::End(p.Track(1), 0));
-  // Left by a key for another mode, the prompt goes too; placing then speaks for itself.
+  // Left for another mode, the prompt gives way to that mode's; placing then says where it placed.
   p.out.str("");
   ASSERT_EQ(p.Run("key F7\ndo DropTrackButton\nclick 500 0\n"), 0);
-  EXPECT_EQ(StatusTexts(p.out.str()), (std::vector<std::string>{first, "", "Einfügepunkt:  500.0,   0.0"}));
+  EXPECT_EQ(StatusTexts(p.out.str()),
+            (std::vector<std::string>{first, p.ed().PickPrompt(), "Einfügepunkt:  500,0;   0,0"}));
 }
 
 TEST(Connecting, TwoEndsOfOneNetworkCannotBeJoinedThatWay) {

@@ -82,13 +82,14 @@ TEST_F(Select, TheRubberBandTakesWhatLiesStrictlyInsideOnVisibleLayers) {
   EXPECT_EQ(ed().SelectList, (TZefSelectList{Track(0), Track(2)}));
 }
 
-TEST_F(Select, DraggingOneTrackOfALineMovesTheLineAtRelease) {
+// The line follows the dragged track already during the drag, so the outline shows where all of it
+// will stand; the release aligns it there.
+TEST_F(Select, DraggingOneTrackOfALineMovesTheWholeLine) {
   Line(3);
-  const double y0 = End(Track(0), 0)->Y;
   Run("press " + Mid(1) + "\nmove " + Num(282) + " 30\n");
-  // During the drag only the track itself moves.
-  EXPECT_EQ(End(Track(0), 0)->Y, y0);
+  EXPECT_NEAR(End(Track(0), 0)->Y, 30, 1e-9);
   EXPECT_NEAR(End(Track(1), 0)->Y, 30, 1e-9);
+  EXPECT_NEAR(End(Track(2), 1)->Y, 30, 1e-9);
   Run("release 282 30\n");
   EXPECT_NEAR(End(Track(0), 0)->Y, 30, 1e-9);
   EXPECT_NEAR(End(Track(2), 1)->Y, 30, 1e-9);

@@ -178,7 +178,7 @@ TEST(InfoLines, FromTheInfoFileBesideThePiece) {
   const std::string bare = dir / "lib.v2/24131.sym";
   WritePlanFile(bare, ListOf(Straight()));
   EXPECT_EQ(FindInfoFile(bare), "");
-  EXPECT_EQ(PieceInfoLines(bare, &curve), (std::vector<std::string>{"R: 360.00", "A: 30.00"}));
+  EXPECT_EQ(PieceInfoLines(bare, &curve), (std::vector<std::string>{"R: 360,00", "A: 30,00"}));
   EXPECT_TRUE(PieceInfoLines(bare, nullptr).empty());
   TZefSet plain;
   EXPECT_TRUE(PieceInfoLines(bare, &plain).empty());

@@ -52,7 +52,11 @@ TEST(ToolPlay, LaysTwoJoinedPiecesSavesThemAndPhotographsTheSurface) {
                          "shot " + (dir / "out.png") + "\n",
                          dir);
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "status: Einfügepunkt:    0.0,   0.0\nstatus: Einfügepunkt:  188.3,   0.0\n");
+  // The place mode says what a click does; each piece laid shows where it went, with decimal commas.
+  EXPECT_EQ(r.out,
+            "status: Gleis plazieren: Klick setzt das Gleis an ein Gleisende oder frei; Umschalt+Klick immer frei, "
+            "rechte Maustaste dreht ein Gleis\n"
+            "status: Einfügepunkt:    0,0;   0,0\nstatus: Einfügepunkt:  188,3;   0,0\n");
   OwnedList plan;
   TZefArchive archive;
   ASSERT_TRUE(archive.ReadPlan(dir / "out.glp", plan).clean());

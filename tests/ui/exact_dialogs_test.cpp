@@ -46,7 +46,8 @@ TEST(MoveByDlg, RefusesOkWhileAFieldHoldsNoNumberAndGivesTheTextsAsTyped) {
     const std::pair<const char*, const char*> bad[] = {
         {"", "ΔX: Bitte eine Zahl eingeben."},
         {"zehn", "ΔX: \"zehn\" ist keine Zahl."},
-        {"1e309", "ΔX: \"1e309\" ist keine Zahl."},
+        {"1e309", "ΔX: \"1e309\" ist zu groß (erlaubt von -1000000 bis 1000000)."},
+        {"1e12", "ΔX: \"1e12\" ist zu groß (erlaubt von -1000000 bis 1000000)."},
         {"NaN", "ΔX: \"NaN\" ist keine Zahl."},
     };
     for (const auto& [text, reason] : bad) {

@@ -163,8 +163,8 @@ TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrderWithSeparators) {
        "DateiExportMenu ExportMenu | ExitItem"},
       {"Bearbeiten1", "&Bearbeiten",
        "UndoMenu RedoMenu | CutMenu CopyMenu InsertMenu DeleteMenu DeleteAllMenu | NeueEbeneMenu | CloseMenu BendMenu "
-       "TurnMenu ConnectMenu DisConnectMenu WechselnMenu | MoveByMenu RotateByMenu | PropertiesMenu"},
-      {"Einfgen2", "&Einfügen", "Gleis1 Zubehr1 | Text1 | Grundplatte1 | Lichtraumprofil"},
+       "TurnMenu ConnectMenu DisConnectMenu WechselnMenu | MoveByMenu RotateByMenu | PropertiesMenu LabelMoveMenu"},
+      {"Einfgen2", "&Einfügen", "Gleis1 Zubehr1 | Text1 PickUpMenu | Grundplatte1 | Lichtraumprofil"},
       {"Ansicht1", "&Ansicht", "ZoomAllMenu | ZoomInMenu ZoomOutMenu | ZoomPartMenu | ZoomNeuzeich"},
       {"Programme1", "&Programme", "GleiseditorMenu TarnoviMenu"},
       {"Einstellungen", "&Optionen", "OptionenVorein OptionenEbenen"},
@@ -376,7 +376,6 @@ TEST_F(MainWindowTest, ToolButtonsAreExclusiveAndToolButtonOpensThePanel) {
   ButtonOf(form, "ToolButton")->click();
   EXPECT_EQ(down(), "ToolButton");
   EXPECT_FALSE(panel->isHidden());
-  EXPECT_FALSE(ButtonOf(form, "ToolButton")->isEnabled());
   EXPECT_EQ(form.Core().EditMode, 12);  // opening the panel keeps the mode
 
   ButtonOf(form, "BendButton")->click();
