@@ -154,7 +154,7 @@ std::string PlanSizeInfoText(double X1, double Y1, double X2, double Y2) {
 
 std::string ScaleText(double scale) {
   if (std::isfinite(scale) && scale == std::trunc(scale)) return WholeNumber(scale);
-  return FormatNumber(scale, 2);
+  return ShownNumber(scale, 2);
 }
 
 double ScaleFromText(std::string_view text) {

@@ -53,7 +53,7 @@ std::string SheetInfoText(int row, int column);
 // "Zefkon Gleisplan: [2401x1201]": the area's size in whole millimetres.
 std::string PlanSizeInfoText(double X1, double Y1, double X2, double Y2);
 
-// The scale field: a whole number without decimals ("25"), otherwise two ("12.50").
+// The scale field: a whole number without decimals ("25"), otherwise two ("12,50").
 std::string ScaleText(double scale);
 // What a typed scale sets: the number as read leniently; a text that is no number,
 // a negative or an endless value gives 0 (the plan fitted onto one sheet).

@@ -25,7 +25,7 @@ using testing::WriteBytes;
 const std::string kFile =
     "CONTENTS Test-Gleis H0\r\n"
     "TURNOUT HO \"Maker\tStraight 100\t100\"\r\n"
-    "\tE 0 0 270\r\n\tE 3.937008 0 90\r\n\tS 0 0 0 0 3.937008 0\r\n\tEND\r\n"
+    "\tP \"Normal\" 1\r\n\tE 0 0 270\r\n\tE 3.937008 0 90\r\n\tS 0 0 0 0 3.937008 0\r\n\tEND\r\n"
     "STRUCTURE HO \"Maker\tShed\tS1\"\r\n\tL 0 0 0 0 1 1\r\n\tEND\r\n";
 
 std::set<std::string> Entries(const std::string& dir) {

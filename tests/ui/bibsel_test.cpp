@@ -156,7 +156,7 @@ TEST_F(BibselTest, ListsTheLibraryAndPreviewsTheClickedPiece) {
 
         ClickFile(&dialog, "G100.sym");
         EXPECT_GT(InkedPixels(&dialog), 100);
-        EXPECT_EQ(Items(info), QStringList({"L: 100.00"}));
+        EXPECT_EQ(Items(info), QStringList({"L: 100,00"}));
 
         ClickFile(&dialog, "R360.SYM");
         EXPECT_EQ(Items(info), QStringList({"Bogen R 360", "Ø 30°"}));

@@ -62,10 +62,10 @@ TEST(LichtraumDlg, ShowsTheVehicleWithTwoDecimalsAndTheDefaultButtonByRoute) {
         [&] {
           EXPECT_EQ(dialog.windowTitle(), "Lichtraumprofil");
           EXPECT_TRUE(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
-          EXPECT_EQ(Text(&dialog, "LengthEdit"), "100.00");
-          EXPECT_EQ(Text(&dialog, "WidthEdit"), "30.00");
-          EXPECT_EQ(Text(&dialog, "OverSizeEdit"), "10.00");
-          EXPECT_EQ(Text(&dialog, "DistEdit"), "80.00");
+          EXPECT_EQ(Text(&dialog, "LengthEdit"), "100,00");
+          EXPECT_EQ(Text(&dialog, "WidthEdit"), "30,00");
+          EXPECT_EQ(Text(&dialog, "OverSizeEdit"), "10,00");
+          EXPECT_EQ(Text(&dialog, "DistEdit"), "80,00");
           EXPECT_EQ(Find<QGroupBox>(&dialog, "SizeGroup")->title(), "Fahrzeuggröße");
           EXPECT_EQ(Find<QGroupBox>(&dialog, "AxleGroup")->title(), "Achse");
           auto* profile = Find<QPushButton>(&dialog, "OKBtn");
@@ -89,13 +89,13 @@ TEST(LichtraumDlg, FieldsAreReadWhenLeftAndEachButtonAnswers) {
       &dialog,
       [&] {
         Type(&dialog, "LengthEdit", "12,5");
-        EXPECT_EQ(Text(&dialog, "LengthEdit"), "12.00");
+        EXPECT_EQ(Text(&dialog, "LengthEdit"), "12,50");
         Type(&dialog, "DistEdit", "abc");
-        EXPECT_EQ(Text(&dialog, "DistEdit"), " 0.00");
+        EXPECT_EQ(Text(&dialog, "DistEdit"), " 0,00");
       },
       "ProfileBtn");
   EXPECT_EQ(dialog.Execute(vehicle, false), ClearanceChoice::New);
-  EXPECT_EQ(vehicle, (ClearanceVehicle{12, 30, 10, 0}));
+  EXPECT_EQ(vehicle, (ClearanceVehicle{12.5, 30, 10, 0}));
   WhenShown(
       &dialog, [] {}, "OKBtn");
   EXPECT_EQ(dialog.Execute(vehicle, false), ClearanceChoice::Profile);
@@ -176,7 +176,7 @@ TEST(DeskDlg, ValuesBuildThePreviewAndErzeugenAnswersWithThem) {
         Type(&dialog, "AEdit", "600");
         EXPECT_FALSE(ok->isEnabled());
         Type(&dialog, "BEdit", "12,5");
-        EXPECT_EQ(Text(&dialog, "BEdit"), "12.00");
+        EXPECT_EQ(Text(&dialog, "BEdit"), "12,50") << "a decimal comma is as good as a point";
         EXPECT_TRUE(ok->isEnabled());
         ASSERT_NE(dialog.Outline(), nullptr);
         EXPECT_EQ(dialog.Outline()->Items.size(), 4u);
@@ -223,7 +223,7 @@ TEST(DeskDlg, ValuesAndTheCreateButtonAreShownWhole) {
       [&] {
         for (const char* name : {"AEdit", "BEdit", "CEdit", "DEdit", "EEdit"}) {
           auto* f = Find<QLineEdit>(&dialog, name);
-          EXPECT_EQ(f->text(), "9999.99") << name;
+          EXPECT_EQ(f->text(), "9999,99") << name;
           const QRect room = f->contentsRect().marginsRemoved(f->textMargins());
           // The edit keeps a margin of 2 pixels on either side inside its frame.
           EXPECT_LE(f->fontMetrics().horizontalAdvance(f->text()), room.width() - 4) << name;

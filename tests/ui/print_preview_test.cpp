@@ -156,8 +156,8 @@ TEST_F(PreviewTest, ScaleFieldShowsWholeNumbersOrTwoDecimalsAndEnterPrints) {
     const char* typed;
     double scale;
     const char* shown;
-  } cases[] = {{"12.5", 12.5, "12.50"}, {"25", 25, "25"}, {"x", 25, "x"}, {"-4", 25, "-4"}, {"", 25, ""},
-               {"2,5", 2.5, "2.50"},    {"0", 0, "0"},     {"87", 87, "87"}};
+  } cases[] = {{"12.5", 12.5, "12,50"}, {"25", 25, "25"}, {"x", 25, "x"}, {"-4", 25, "-4"}, {"", 25, ""},
+               {"2,5", 2.5, "2,50"},    {"0", 0, "0"},     {"87", 87, "87"}};
   for (const auto& c : cases) {
     // What is no scale stays in the field to be mended, and the scale stays as it was.
     TypeScale(c.typed);
