@@ -106,11 +106,11 @@ std::string Editor::RunGapClosing(TZefTrackSet& ta, TZefConnect& ea, TZefTrackSe
     return {};
   }
   if (reach.reaches)
-    return "Nicht verbunden: das letzte Gleisende liegt " + FormatNumber(reach.distance, 1) +
+    return "Nicht verbunden: das letzte Gleisende liegt " + ShownNumber(reach.distance, 1) +
            " mm von Ende B entfernt; \"Fügen\" verbindet die beiden.";
   if (reach.distance >= Settings.LengthTolerance)
-    return "Nicht verbunden: die gelegten Gleise verfehlen Ende B um " + FormatNumber(reach.distance, 1) + " mm.";
-  return "Nicht verbunden: die gelegten Gleise treffen Ende B um " + FormatNumber(reach.angleError, 1) +
+    return "Nicht verbunden: die gelegten Gleise verfehlen Ende B um " + ShownNumber(reach.distance, 1) + " mm.";
+  return "Nicht verbunden: die gelegten Gleise treffen Ende B um " + ShownNumber(reach.angleError, 1) +
          "° verdreht.";
 }
 

@@ -150,7 +150,7 @@ TEST_F(GapClosingTest, WithoutDoubleClosingEndBStaysFree) {
   host.closeAnswers = {"G231,1,R2,3,G119,1,"};
   editor->Settings.DoubleClosing = false;
   EXPECT_EQ(editor->RunGapClosing(*a, EndOf(a, 1), *b, EndOf(b, 0)),
-            "Nicht verbunden: das letzte Gleisende liegt 0.0 mm von Ende B entfernt; \"Fügen\" verbindet die beiden.");
+            "Nicht verbunden: das letzte Gleisende liegt 0,0 mm von Ende B entfernt; \"Fügen\" verbindet die beiden.");
   EXPECT_EQ(editor->PlanList.size(), 7u);
   EXPECT_EQ(EndOf(b, 0).Partner, nullptr);
   auto* last = AsA<TZefTrackSet>(editor->PlanList.back().get());
@@ -178,7 +178,7 @@ TEST_F(GapClosingTest, ALineThatMissesEndBIsLaidButNeverJoinedToIt) {
     EXPECT_EQ(editor->PlanList.size(), 7u);
     EXPECT_EQ(EndOf(b, 0).Partner, nullptr);
     EXPECT_EQ(note, "Nicht verbunden: die gelegten Gleise verfehlen Ende B um " +
-                        FormatNumber(std::hypot(c.bx - 668.5, c.by - 556.5), 1) + " mm.");
+                        ShownNumber(std::hypot(c.bx - 668.5, c.by - 556.5), 1) + " mm.");
     // The check the dialog and the command line use says the same, with the distance.
     const closing::LineReach reach =
         closing::LineChecker(root.path() + "LIB/ROCO_H0/")
@@ -219,7 +219,7 @@ TEST_F(GapClosingTest, APieceThatIsGoneIsReportedAndTheRestIsLaid) {
   host.closeAnswers = {"G231,1,X9,2,R2,3,G119,x,"};
   // The three curves end 119 mm short of B, facing it.
   EXPECT_EQ(editor->RunGapClosing(*a, EndOf(a, 1), *b, EndOf(b, 0)),
-            "Nicht verbunden: die gelegten Gleise verfehlen Ende B um 119.0 mm.");
+            "Nicht verbunden: die gelegten Gleise verfehlen Ende B um 119,0 mm.");
   EXPECT_EQ(host.errors, std::vector<std::string>{"Kann Gleis X9 nicht finden"});
   // G231 and three curves; the unreadable count lays nothing; no double closing after a failure.
   EXPECT_EQ(editor->PlanList.size(), 6u);
@@ -238,9 +238,9 @@ TEST_F(GapClosingTest, TheStatusBarSaysHowFarAnUnjoinedLastEndIsFromB) {
   } cases[] = {
       {"joined", true, "G231,1,R2,3,G119,1,", 0, ""},
       {"Doppelschließen off", false, "G231,1,R2,3,G119,1,", 0.3,
-       "Nicht verbunden: das letzte Gleisende liegt 0.3 mm von Ende B entfernt; \"Fügen\" verbindet die beiden."},
-      {"B 3 mm beside", true, "G231,1,R2,3,G119,1,", 3, "Nicht verbunden: die gelegten Gleise verfehlen Ende B um 3.0 mm."},
-      {"turned one degree", true, "G231,1,R2,3,G119,1,", 0, "Nicht verbunden: die gelegten Gleise treffen Ende B um 1.5° verdreht."},
+       "Nicht verbunden: das letzte Gleisende liegt 0,3 mm von Ende B entfernt; \"Fügen\" verbindet die beiden."},
+      {"B 3 mm beside", true, "G231,1,R2,3,G119,1,", 3, "Nicht verbunden: die gelegten Gleise verfehlen Ende B um 3,0 mm."},
+      {"turned one degree", true, "G231,1,R2,3,G119,1,", 0, "Nicht verbunden: die gelegten Gleise treffen Ende B um 1,5° verdreht."},
       {"cancelled", true, "", 0, ""},
   };
   for (const Case& c : cases) {

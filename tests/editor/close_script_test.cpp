@@ -118,7 +118,7 @@ TEST_F(CloseScript, AnAnsweredLineIsLaidFromEndAAndTheLoopIsClosedAndJoined) {
     // is left unjoined.
     const std::vector<std::string> status = StatusTexts(out.str());
     ASSERT_FALSE(status.empty());
-    EXPECT_EQ(status.back(), c.doubleClosing ? "" : "Nicht verbunden: das letzte Gleisende liegt 0.0 mm von Ende B "
+    EXPECT_EQ(status.back(), c.doubleClosing ? "" : "Nicht verbunden: das letzte Gleisende liegt 0,0 mm von Ende B "
                                                     "entfernt; \"Fügen\" verbindet die beiden.");
     const std::vector<TZefCurve*> laid = Laid();
     ASSERT_EQ(laid.size(), c.pieces);
