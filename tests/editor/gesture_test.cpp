@@ -8,6 +8,7 @@
 
 #include "editor/gap_reach.h"
 #include "editor/script.h"
+#include "support/scripted_editor.h"
 #include "library/library_test_support.h"
 #include "model/connect.h"
 #include "model/record.h"
@@ -18,29 +19,12 @@ namespace {
 
 using testing::ScratchFolder;
 
-const std::string kBin = std::string(ZEFKON_LIB_DIR) + "../";
-const std::string kLib = std::string(ZEFKON_LIB_DIR) + "MC_H0";
+using testing::Num;
+const std::string& kBin = testing::kBundled;
+const std::string& kLib = testing::kMcH0;
 
-std::string Num(double v) {
-  std::ostringstream s;
-  s.precision(17);
-  s << v;
-  return s.str();
-}
-
-class Gesture : public ::testing::Test {
+class Gesture : public testing::ScriptedEditorTest {
  protected:
-  void SetUp() override {
-    ::setenv("ZEFKON_CONFIG_DIR", dir_.path().c_str(), 1);
-    runner_ = std::make_unique<ScriptRunner>(out_, err_, dir_.path());
-    Run("start\ndo Neu1\nwindow -300 -400 900 500\n");
-  }
-  void Run(const std::string& script) {
-    std::istringstream in(script);
-    ASSERT_EQ(runner_->Run(in), 0) << err_.str();
-  }
-  Editor& ed() { return runner_->editor(); }
-  TZefTrackSet* Track(size_t i) { return AsA<TZefTrackSet>(ed().PlanList.at(i).get()); }
   // Three straights in a line from the origin, joined, and select mode.
   void Line() {
     Run("track " + kLib + " 24188\ndo DropTrackButton\nclick 0 0\n");
@@ -60,9 +44,6 @@ class Gesture : public ::testing::Test {
           }
     return {n, meet};
   }
-  std::ostringstream out_, err_;
-  ScratchFolder dir_;
-  std::unique_ptr<ScriptRunner> runner_;
 };
 
 // A key or menu entry that changes the mode while a selection is dragged: the drag ends in select

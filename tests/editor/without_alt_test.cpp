@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "editor/script.h"
+#include "support/scripted_editor.h"
 #include "library/library_test_support.h"
 #include "model/connect.h"
 #include "model/drawing.h"
@@ -19,29 +20,12 @@ namespace {
 using testing::ScratchFolder;
 using testing::StatusTexts;
 
-const std::string kBin = std::string(ZEFKON_LIB_DIR) + "../";
-const std::string kLib = std::string(ZEFKON_LIB_DIR) + "MC_H0";
+using testing::Num;
+const std::string& kBin = testing::kBundled;
+const std::string& kLib = testing::kMcH0;
 
-std::string Num(double v) {
-  std::ostringstream s;
-  s.precision(17);
-  s << v;
-  return s.str();
-}
-
-class WithoutAlt : public ::testing::Test {
+class WithoutAlt : public testing::ScriptedEditorTest {
  protected:
-  void SetUp() override {
-    ::setenv("ZEFKON_CONFIG_DIR", dir_.path().c_str(), 1);
-    runner_ = std::make_unique<ScriptRunner>(out_, err_, dir_.path());
-    Run("start\ndo Neu1\nwindow -300 -400 900 500\n");
-  }
-  void Run(const std::string& script) {
-    std::istringstream in(script);
-    ASSERT_EQ(runner_->Run(in), 0) << err_.str();
-  }
-  Editor& ed() { return runner_->editor(); }
-  TZefTrackSet* Track(size_t i) { return AsA<TZefTrackSet>(ed().PlanList.at(i).get()); }
   // Three straights in a line from the origin, one network.
   void LayLine() {
     Run("track " + kLib + " 24188\ndo DropTrackButton\nclick 0 0\nclick 188 0\nclick 376 0\ndo CursorButton\n");
@@ -52,9 +36,6 @@ class WithoutAlt : public ::testing::Test {
     return s.empty() ? std::string() : s.back();
   }
 
-  ScratchFolder dir_;
-  std::ostringstream out_, err_;
-  std::unique_ptr<ScriptRunner> runner_;
 };
 
 // Every mode that waits for a click says what the click does, and Escape leaves the prompt in place.
